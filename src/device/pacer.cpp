@@ -33,7 +33,8 @@ std::vector<int> RecordingPacer::pausesMs() const {
   std::vector<int> out;
   out.reserve(pauses_.size());
   for (auto p : pauses_) {
-    out.push_back(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(p).count()));
+    out.push_back(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(p).count()));
   }
   return out;
 }

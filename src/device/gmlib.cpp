@@ -1,0 +1,211 @@
+#include "device/gmlib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "device/commands.h"
+#include "device/path_text.h"
+
+namespace vexmo::device {
+namespace {
+
+bool readFeature(hid::Backend& backend, hid::Handle handle, std::span<std::uint8_t> buffer) {
+  buffer[0] = 0;
+  return backend.getFeature(handle, buffer);
+}
+
+}  // namespace
+
+gmlib::gmlib(hid::Backend& backend, Pacer& pacer, bool discoverNow)
+    : backend_(backend),
+      pacer_(pacer),
+      idRandom_(static_cast<std::uint_fast32_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count())) {
+  if (discoverNow) rediscover();
+}
+
+gmlib::~gmlib() = default;
+
+bool gmlib::exchangeReport(std::span<std::uint8_t> request, std::span<std::uint8_t> reply,
+                           hid::Handle handle, std::size_t length, int delayMs) {
+  std::lock_guard guard(lock_);
+  const bool ok = length >= 2 && request.size() >= length && reply.size() >= length &&
+                  handshake(request.first(length), reply.first(length), handle, delayMs);
+  backend_.cancelIo(handle);
+  return ok;
+}
+
+bool gmlib::handshake(std::span<std::uint8_t> request, std::span<std::uint8_t> reply,
+                      hid::Handle handle, int delayMs) {
+  std::vector<std::uint8_t> status(request.size());
+  bool idle = false;
+  for (int attempt = 0; attempt < kIdleAttempts && !idle; ++attempt) {
+    idle = readFeature(backend_, handle, status) && (status[1] & kStatusBusy) == 0;
+    if (!idle && attempt + 1 < kIdleAttempts) pacer_.pauseMs(kPollPauseMs);
+  }
+  if (!idle) return false;
+
+  pacer_.pauseMs(delayMs > 4 ? 2 : 1);
+  request[0] = 0;
+  backend_.setFeature(handle, request);  // the reply poll decides
+  if (delayMs > 0) pacer_.pauseMs(delayMs);
+
+  for (int attempt = 0; attempt < kReplyAttempts; ++attempt) {
+    if (readFeature(backend_, handle, reply) && (reply[1] & kStatusReady) != 0) {
+      reply[1] &= 0x3F;
+      pacer_.pauseMs(delayMs > 4 ? 3 : 1);
+      return true;
+    }
+    if (attempt + 1 < kReplyAttempts) pacer_.pauseMs(kPollPauseMs);
+  }
+  return false;
+}
+
+bool gmlib::sendCommand(const std::string& devicePath, std::span<std::uint8_t> request,
+                        std::span<std::uint8_t> reply, int delayMs) {
+  std::lock_guard guard(lock_);
+  hid::OpenInterface device(backend_, devicePath);
+  if (!device) return false;
+  const auto caps = backend_.capabilities(device.handle());
+  if (!caps || caps->featureReportLength != kReportLength) return false;
+  return exchangeReport(request, reply, device.handle(), kReportLength, delayMs);
+}
+
+std::optional<_DEVICE_> gmlib::identifyInterface(const hid::InterfaceInfo& info) {
+  hid::OpenInterface device(backend_, info.path);
+  if (!device) return std::nullopt;
+  const auto caps = backend_.capabilities(device.handle());
+  if (!caps || caps->featureReportLength != kReportLength) return std::nullopt;
+
+  const auto product = backend_.indexedString(device.handle(), kProductStringIndex);
+  if (product && product->size() >= 4 && std::memcmp(product->data(), "QZ-1", 4) == 0) {
+    productPreamble(*this, device.handle());
+  }
+  const auto identity = backend_.indexedString(device.handle(), kIdentityStringIndex);
+  if (!identity || identity->size() < 2 || (*identity)[0] != 'V' || (*identity)[1] != '4') {
+    return std::nullopt;
+  }
+  const auto reply = identify(*this, device.handle());
+  if (!reply || std::ranges::find(kIdentifyAnswers, (*reply)[2]) == std::end(kIdentifyAnswers)) {
+    return std::nullopt;
+  }
+  // The identity string is read into a zeroed buffer: bytes the mouse does
+  // not send count as 0.
+  std::array<std::uint8_t, 8> bytes{};
+  std::copy_n(identity->begin(), std::min(identity->size(), bytes.size()), bytes.begin());
+  _DEVICE_ entry;
+  entry.path = info.path;
+  entry.firmware = bytes[2];
+  entry.family = bytes[3];
+  entry.sensorClass = bytes[4];
+  entry.dpiStep = bytes[5];
+  entry.maxDpiSteps = bytes[7];
+  return entry;
+}
+
+void gmlib::rediscover() {
+  std::lock_guard guard(lock_);
+  devices_.clear();
+  for (const auto& info : backend_.enumerate()) {
+    if (auto entry = identifyInterface(info)) devices_.push_back(std::move(*entry));
+  }
+}
+
+std::optional<std::uint16_t> gmlib::probeMemory(const std::string& devicePath) {
+  std::lock_guard guard(lock_);
+  Report reply{};
+  if (!readMemory(*this, devicePath, kDeviceIdAddress, reply)) return std::nullopt;
+  auto id = static_cast<std::uint16_t>(reply[3] * 256 + reply[2]);
+  if (reply[4] != kTrailer) {
+    id = static_cast<std::uint16_t>(idRandom_() & 0xFFFF);
+    writeMemoryWord(*this, devicePath, kDeviceIdAddress, id & 0xFF, id >> 8);
+    pacer_.pauseMs(2);
+    writeMemoryByte(*this, devicePath, kDeviceIdMarkerAddress, kTrailer);
+    pacer_.pauseMs(10);
+  }
+  int memorySize = kSmallestMemory;
+  for (int size = kSmallestMemory; size <= kLargestMemory; size += 0x1000) {
+    Report mirror{};
+    if (readMemory(*this, devicePath, static_cast<std::uint32_t>(size - 4), mirror) &&
+        mirror[4] == kTrailer && mirror[3] == (id >> 8) && mirror[2] == (id & 0xFF)) {
+      memorySize = size;
+      break;
+    }
+  }
+  for (auto& entry : devices_) {
+    if (entry.path == devicePath) {
+      entry.memorySize = memorySize;
+      break;
+    }
+  }
+  return id;
+}
+
+const _DEVICE_* gmlib::find(const std::string& devicePath) const {
+  const auto it = std::ranges::find(devices_, devicePath, &_DEVICE_::path);
+  return it == devices_.end() ? nullptr : &*it;
+}
+
+std::optional<DeviceLimits> gmlib::deviceLimits(const std::string& devicePath) const {
+  std::lock_guard guard(lock_);
+  const auto* entry = find(devicePath);
+  if (entry == nullptr) return std::nullopt;
+  DeviceLimits limits;
+  limits.dpiStep = entry->dpiStep;
+  limits.sensorClass = entry->sensorClass;
+  if (entry->sensorClass == 0) {
+    limits.maxSteps = 32;
+  } else if (entry->family == 9 && entry->firmware > 45) {
+    limits.maxSteps = entry->maxDpiSteps;
+  } else if (entry->sensorClass == 1) {
+    limits.maxSteps = 63;
+  } else {
+    limits.maxSteps = 56;
+  }
+  return limits;
+}
+
+int gmlib::deviceFamily(const std::string& devicePath) const {
+  std::lock_guard guard(lock_);
+  const auto* entry = find(devicePath);
+  return entry == nullptr ? 0 : entry->family;
+}
+
+int gmlib::deviceFirmware(const std::string& devicePath) const {
+  std::lock_guard guard(lock_);
+  const auto* entry = find(devicePath);
+  return entry == nullptr ? 0 : entry->firmware;
+}
+
+bool gmlib::removeDevice(const std::string& devicePath) {
+  std::lock_guard guard(lock_);
+  const auto it = std::ranges::find_if(
+      devices_, [&](const _DEVICE_& entry) { return equalsIgnoringCase(entry.path, devicePath); });
+  if (it == devices_.end()) return false;
+  devices_.erase(it);
+  return true;
+}
+
+std::string gmlib::devicePathAt(std::size_t index) const {
+  std::lock_guard guard(lock_);
+  return index < devices_.size() ? devices_[index].path : std::string();
+}
+
+std::vector<_DEVICE_> gmlib::devices() const {
+  std::lock_guard guard(lock_);
+  return devices_;
+}
+
+std::size_t gmlib::deviceCount() const {
+  std::lock_guard guard(lock_);
+  return devices_.size();
+}
+
+std::optional<_DEVICE_> gmlib::findDevice(const std::string& devicePath) const {
+  std::lock_guard guard(lock_);
+  const auto* entry = find(devicePath);
+  return entry == nullptr ? std::nullopt : std::optional<_DEVICE_>(*entry);
+}
+
+}  // namespace vexmo::device

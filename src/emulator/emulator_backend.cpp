@@ -1,0 +1,203 @@
+#include "emulator/emulator_backend.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace vexmo::emu {
+
+EmulatorBackend::~EmulatorBackend() {
+  for (const auto& mouse : mice()) mouse->setSinks(nullptr, nullptr);
+}
+
+std::vector<hid::InterfaceInfo> EmulatorBackend::enumerate() {
+  std::lock_guard guard(lock_);
+  std::vector<hid::InterfaceInfo> out;
+  out.reserve(present_.size());
+  for (const auto& iface : present_) out.push_back(iface->info());
+  return out;
+}
+
+hid::Handle EmulatorBackend::open(const std::string& path, std::string* error) {
+  std::lock_guard guard(lock_);
+  const auto it =
+      std::ranges::find_if(present_, [&](const auto& iface) { return iface->info().path == path; });
+  if (it == present_.end()) {
+    if (error) *error = "no emulated HID interface " + path;
+    return hid::kInvalidHandle;
+  }
+  const hid::Handle handle = nextHandle_++;
+  handles_[handle] = OpenHandle{path, *it};
+  return handle;
+}
+
+void EmulatorBackend::close(hid::Handle handle) {
+  std::lock_guard guard(lock_);
+  handles_.erase(handle);
+}
+
+std::shared_ptr<EmulatedInterface> EmulatorBackend::live(hid::Handle handle) const {
+  std::lock_guard guard(lock_);
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return nullptr;
+  const auto& iface = it->second.iface;
+  // A handle on an unplugged interface fails, even if it was plugged again.
+  if (std::ranges::find(present_, iface) == present_.end()) return nullptr;
+  return iface;
+}
+
+std::optional<hid::InterfaceInfo> EmulatorBackend::capabilities(hid::Handle handle) {
+  const auto iface = live(handle);
+  if (!iface) return std::nullopt;
+  return iface->info();
+}
+
+bool EmulatorBackend::setFeature(hid::Handle handle, std::span<const std::uint8_t> report) {
+  const auto iface = live(handle);
+  return iface && iface->setFeature(report);
+}
+
+bool EmulatorBackend::getFeature(hid::Handle handle, std::span<std::uint8_t> report) {
+  const auto iface = live(handle);
+  return iface && iface->getFeature(report);
+}
+
+std::optional<std::vector<std::uint8_t>> EmulatorBackend::indexedString(hid::Handle handle,
+                                                                        int index) {
+  const auto iface = live(handle);
+  if (!iface) return std::nullopt;
+  return iface->indexedString(index);
+}
+
+void EmulatorBackend::setEventSink(hid::EventSink sink) {
+  std::lock_guard guard(lock_);
+  sink_ = sink ? std::make_shared<const hid::EventSink>(std::move(sink)) : nullptr;
+}
+
+void EmulatorBackend::emit(const hid::Event& event) {
+  std::shared_ptr<const hid::EventSink> sink;
+  {
+    std::lock_guard guard(lock_);
+    sink = sink_;
+  }
+  if (sink) (*sink)(event);
+}
+
+void EmulatorBackend::plug(const std::vector<std::shared_ptr<EmulatedInterface>>& interfaces) {
+  std::vector<std::string> arrived;
+  {
+    std::lock_guard guard(lock_);
+    for (const auto& iface : interfaces) {
+      const std::string path = iface->info().path;
+      const bool known = std::ranges::any_of(
+          present_, [&](const auto& other) { return other->info().path == path; });
+      if (known) continue;
+      present_.push_back(iface);
+      arrived.push_back(path);
+    }
+  }
+  for (auto& path : arrived) emit({hid::Event::Kind::Arrival, std::move(path), {}});
+}
+
+void EmulatorBackend::plug(const std::shared_ptr<EmulatedInterface>& iface) {
+  plug(std::vector<std::shared_ptr<EmulatedInterface>>{iface});
+}
+
+int EmulatorBackend::unplug(const std::vector<std::string>& paths) {
+  std::vector<std::string> removed;
+  {
+    std::lock_guard guard(lock_);
+    for (const auto& path : paths) {
+      const auto it = std::ranges::find_if(
+          present_, [&](const auto& iface) { return iface->info().path == path; });
+      if (it == present_.end()) continue;
+      present_.erase(it);
+      removed.push_back(path);
+    }
+  }
+  for (const auto& path : removed) emit({hid::Event::Kind::Removal, path, {}});
+  return static_cast<int>(removed.size());
+}
+
+void EmulatorBackend::addMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
+  {
+    std::lock_guard guard(lock_);
+    if (std::ranges::find(mice_, mouse) == mice_.end()) mice_.push_back(mouse);
+  }
+  mouse->setSinks(
+      [this](const std::string& path, std::vector<std::uint8_t> report) {
+        injectInput(path, std::move(report));
+      },
+      [this](const std::shared_ptr<EmulatedMouse>& self) { unplug(self->paths()); });
+  plugMouse(mouse);
+}
+
+void EmulatorBackend::plugMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
+  mouse->replugged();
+  plug(mouse->interfaces());
+}
+
+void EmulatorBackend::unplugMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
+  unplug(mouse->paths());
+}
+
+std::vector<std::shared_ptr<EmulatedMouse>> EmulatorBackend::mice() const {
+  std::lock_guard guard(lock_);
+  return mice_;
+}
+
+bool EmulatorBackend::isPresent(const std::string& path) const {
+  std::lock_guard guard(lock_);
+  return std::ranges::any_of(present_,
+                             [&](const auto& iface) { return iface->info().path == path; });
+}
+
+bool EmulatorBackend::injectInput(const std::string& path, std::vector<std::uint8_t> report) {
+  if (!isPresent(path)) return false;
+  emit({hid::Event::Kind::Input, path, std::move(report)});
+  return true;
+}
+
+namespace {
+
+std::optional<std::string> readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
+                                                       std::string* error) {
+  const auto fail = [&](const std::string& message) {
+    if (error) *error = message;
+    return nullptr;
+  };
+  std::vector<MouseConfig> configs{MouseConfig{}};
+  if (!configFile.empty()) {
+    const auto text = readFile(configFile);
+    if (!text) return fail("cannot read emulator file " + configFile);
+    const auto slash = configFile.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : configFile.substr(0, slash);
+    std::string message;
+    auto parsed = parseMouseConfigs(*text, dir, &message);
+    if (!parsed) return fail(configFile + ": " + message);
+    configs = std::move(*parsed);
+  }
+  auto backend = std::make_unique<EmulatorBackend>();
+  for (std::size_t i = 0; i < configs.size(); ++i) {
+    auto mouse = EmulatedMouse::create(configs[i], static_cast<int>(i));
+    if (!configs[i].memoryImage.empty()) {
+      const auto image = readFile(configs[i].memoryImage);
+      if (!image) return fail("cannot read memory image " + configs[i].memoryImage);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(image->data());
+      mouse->loadMemory({bytes, image->size()});
+    }
+    backend->addMouse(mouse);
+  }
+  return backend;
+}
+
+}  // namespace vexmo::emu

@@ -1,0 +1,82 @@
+// The in-process HID backend: serves a set of emulated interfaces (mice,
+// and any other EmulatedInterface such as the controller's loader) through
+// the program's HID interface. Interfaces can be plugged and unplugged at run
+// time; each plug and unplug produces the arrival and removal notices of its
+// paths. Thread-safe. Events reach the sink synchronously, on the thread that
+// caused them (the caller of plug/unplug/injectInput, or the thread whose
+// request made a mouse unplug itself).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "emulator/emulated_interface.h"
+#include "emulator/emulated_mouse.h"
+#include "platform/hid/hid_backend.h"
+
+namespace vexmo::emu {
+
+class EmulatorBackend : public hid::Backend {
+ public:
+  EmulatorBackend() = default;
+  ~EmulatorBackend() override;
+
+  // hid::Backend
+  std::vector<hid::InterfaceInfo> enumerate() override;
+  hid::Handle open(const std::string& path, std::string* error = nullptr) override;
+  void close(hid::Handle handle) override;
+  std::optional<hid::InterfaceInfo> capabilities(hid::Handle handle) override;
+  bool setFeature(hid::Handle handle, std::span<const std::uint8_t> report) override;
+  bool getFeature(hid::Handle handle, std::span<std::uint8_t> report) override;
+  std::optional<std::vector<std::uint8_t>> indexedString(hid::Handle handle, int index) override;
+  void setEventSink(hid::EventSink sink) override;
+
+  // Plugs interfaces in (arrival notices, in the given order). An interface
+  // whose path is already present is not added again.
+  void plug(const std::vector<std::shared_ptr<EmulatedInterface>>& interfaces);
+  void plug(const std::shared_ptr<EmulatedInterface>& iface);
+  // Unplugs the interfaces with these paths (removal notices). Handles open
+  // on them fail from then on. Returns how many were present.
+  int unplug(const std::vector<std::string>& paths);
+
+  // A mouse: all its interfaces, with its notification reports and its own
+  // unplug fault routed here. The backend keeps the mouse after an unplug,
+  // so it can be plugged again with its memory intact.
+  void addMouse(const std::shared_ptr<EmulatedMouse>& mouse);
+  void plugMouse(const std::shared_ptr<EmulatedMouse>& mouse);
+  void unplugMouse(const std::shared_ptr<EmulatedMouse>& mouse);
+  // Every mouse added, plugged or not, in the order added.
+  std::vector<std::shared_ptr<EmulatedMouse>> mice() const;
+  bool isPresent(const std::string& path) const;
+
+  // Delivers an input report (report id first) of a present interface.
+  // Returns false when the path is not present.
+  bool injectInput(const std::string& path, std::vector<std::uint8_t> report);
+
+ private:
+  struct OpenHandle {
+    std::string path;
+    std::shared_ptr<EmulatedInterface> iface;
+  };
+  std::shared_ptr<EmulatedInterface> live(hid::Handle handle) const;
+  void emit(const hid::Event& event);
+
+  mutable std::mutex lock_;
+  std::vector<std::shared_ptr<EmulatedInterface>> present_;  // in plug order
+  std::map<hid::Handle, OpenHandle> handles_;
+  hid::Handle nextHandle_ = 1;
+  std::vector<std::shared_ptr<EmulatedMouse>> mice_;
+  std::shared_ptr<const hid::EventSink> sink_;
+};
+
+// Builds a backend from the emulator's data file (docs/emulator.md); an
+// empty name gives one default mouse. On error returns null and, when
+// `error` is given, a message naming the file and line.
+std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
+                                                       std::string* error);
+
+}  // namespace vexmo::emu

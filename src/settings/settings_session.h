@@ -1,0 +1,122 @@
+// Keeps the settings cache of the connected mouse and the mouse in step:
+// connecting, the full read, the lazy per-profile button read, the immediate
+// and deferred writes, the commit, the mouse's notifications, and the
+// whole-mouse operations backup, restore and reset.
+//
+// Threads: the worker operations (connect, readAllSettings, readButtons,
+// readDpi, the deferred writers, commitWorker, backupSettings,
+// restoreSettings, resetSettings) run on a worker; the immediate writes,
+// onNotification and selectMouse on the interface thread. The cache lives in
+// SharedSettings behind its lock, the connection state behind this object's
+// own lock; all device traffic is serialised by the device-access lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "device/gmlib.h"
+#include "device/notification.h"
+#include "settings/settings_cache.h"
+#include "settings/texts.h"
+#include "settings/ui_interfaces.h"
+
+namespace vexmo::settings {
+
+struct SessionOptions {
+  Texts texts;
+  // Today's date as "yyyy-MM-dd" (backup file and proposed file name); the
+  // local date when empty.
+  std::function<std::string()> today;
+};
+
+class SettingsSession {
+ public:
+  SettingsSession(device::gmlib& lib, SharedSettings& shared, SettingsView& view,
+                  Progress& progress, SessionOptions options = {});
+
+  // ---- Connection (interface thread) ----
+  // The user picked a mouse of the device list: remembers its path, copies
+  // its memory size and family key into the cache. `connect` follows on a
+  // worker.
+  void selectMouse(const std::string& path, int memorySize, const std::string& familyKey);
+  // The connected mouse went away.
+  void clearSelection();
+  std::string selectedPath() const;
+  std::uint8_t connectionTag() const;
+
+  // ---- Worker operations ----
+  // New tag (2 to 255, wrapping to 2), setTag, forgetSettings,
+  // readAllSettings, the control-panel page, interaction back on.
+  void connect();
+  // Invalidates the cache: nothing shown, no profile or DPI level loaded.
+  void forgetSettings();
+  void readAllSettings();
+  // Reads the buttons of every profile not read yet, then shows the active
+  // profile's buttons with the left-click guard applied.
+  void readButtons();
+  // Reads the DPI limits, the active level and every level not read yet,
+  // then shows them.
+  void readDpi();
+  // Reads the 64 directory entries into the slot table.
+  void readMacroDirectory();
+
+  // Deferred writers: each takes its value from the cache when it runs and
+  // then re-arms the commit timer.
+  void writeDpiXWorker();
+  void writeDpiYWorker();
+  void writeReportConfigWorker();
+  void writeWheelRateWorker();
+  void commitWorker();
+
+  // ---- Immediate writes (interface thread) ----
+  void chooseProfile(int profile);
+  void chooseDpiLevel(int level);
+  // Assigns function-table entry `listIndex` to `position` of the active
+  // profile and writes it at once.
+  void assignButton(int position, int listIndex);
+  // Writes a new name for `profile` when it differs from the cached one. The
+  // name is cut to profileNameLimit(profile) code units first; returns the
+  // name as stored.
+  std::string renameProfile(int profile, std::string_view name);
+  // The user selected a button label.
+  void selectPosition(int position);
+  int selectedPosition() const;
+
+  // Timer 2: true (and the active profile marked shown) when the active
+  // profile differs from the shown one, so readButtons must run.
+  bool takeProfileToShow();
+
+  // A notification report of the mouse (tilt steps are not handled here).
+  void onNotification(const device::Notification& event);
+
+  // ---- Whole-mouse operations (workers) ----
+  void backupSettings(UserDialogs& dialogs);
+  void restoreSettings(UserDialogs& dialogs);
+  void resetSettings(UserDialogs& dialogs);
+
+  SharedSettings& shared() { return shared_; }
+  const Texts& texts() const { return options_.texts; }
+
+ private:
+  std::string path() const;
+  void showButtons(int profile);
+  void showDpi();
+  bool readProfileName(const std::string& path, int profile, std::string& name);
+  std::string today() const;
+
+  device::gmlib& lib_;
+  SharedSettings& shared_;
+  SettingsView& view_;
+  Progress& progress_;
+  SessionOptions options_;
+
+  mutable std::mutex stateLock_;
+  std::string selectedPath_;        // guarded by stateLock_
+  std::uint8_t connectionTag_ = 1;  // guarded by stateLock_
+  int selectedPosition_ = 0;        // guarded by stateLock_
+};
+
+}  // namespace vexmo::settings

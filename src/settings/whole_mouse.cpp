@@ -1,0 +1,235 @@
+// Backup, restore and reset of the connected mouse.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "device/commands.h"
+#include "settings/backup_file.h"
+#include "settings/settings_session.h"
+
+namespace vexmo::settings {
+
+namespace {
+
+constexpr int kImageReadStep = 7;
+constexpr int kRestorePage = 32;
+// A backup file is a short header and at most 64 KB of image; anything much
+// larger is not one.
+constexpr std::uintmax_t kLargestBackupFile = 1 << 20;
+
+inline constexpr const char* kErrorText = "error";
+inline constexpr const char* kInvalidFormatText = "invalid format !!";
+inline constexpr const char* kSizeMismatchText = "memory size doesn't match !!";
+
+// Clears the interaction flag's worker state when an operation ends, on
+// every path.
+class InteractionGuard {
+ public:
+  explicit InteractionGuard(SettingsView& view) : view_(view) {}
+  ~InteractionGuard() { view_.setInteractionEnabled(true); }
+  InteractionGuard(const InteractionGuard&) = delete;
+  InteractionGuard& operator=(const InteractionGuard&) = delete;
+
+ private:
+  SettingsView& view_;
+};
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (bytes.size() > kLargestBackupFile) break;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void SettingsSession::backupSettings(UserDialogs& dialogs) {
+  InteractionGuard interaction(view_);
+  const std::string date = today();
+  const auto file = dialogs.chooseBackupToSave("backup_" + date);
+  if (!file) return;
+
+  // The file is written under a temporary name and renamed only when the
+  // whole image was read and written, so a failed backup never leaves a file
+  // that passes for a good one (nor spoils an older backup of the same name).
+  std::filesystem::path partial = *file;
+  partial += ".part";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  if (!out) return;
+
+  progress_.show(0.0);
+  const SettingsCache c = shared_.cache();
+  const std::string p = path();
+  const int memorySize = c.memorySize;
+  // Bytes the reads do not reach (within the last four) stay as erased memory.
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(memorySize + kImageReadStep), 0xFF);
+  bool complete = true;
+  for (int a = 0; a < memorySize - kDeviceIdBytes; a += kImageReadStep) {
+    device::Report reply{};
+    if (!device::readMemory(lib_, p, static_cast<std::uint32_t>(a), reply)) {
+      complete = false;
+      break;
+    }
+    std::copy_n(reply.begin() + 2, kImageReadStep, image.begin() + a);
+    progress_.set(static_cast<double>(a) / memorySize);
+  }
+
+  if (complete) {
+    BackupContents contents;
+    contents.date = date;
+    contents.memorySize = memorySize;
+    contents.reportInterval = c.reportInterval;
+    contents.wheelRate = c.wheelRate;
+    for (int level = 0; level < kDpiLevelCount; ++level) {
+      const auto l = static_cast<std::size_t>(level);
+      contents.dpiX[l] = c.dpiX[l];
+      contents.dpiY[l] = c.dpiY[l];
+    }
+    contents.image.assign(image.begin(), image.begin() + memorySize);
+    const std::vector<std::uint8_t> bytes = serialiseBackup(contents);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    std::error_code error;
+    if (out) std::filesystem::rename(partial, *file, error);
+    complete = out && !error;
+  }
+  if (!complete) {
+    out.close();
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    dialogs.showMessage(kErrorText);
+  }
+  lib_.pacer().pauseMs(500);
+  progress_.hide();
+}
+
+void SettingsSession::restoreSettings(UserDialogs& dialogs) {
+  InteractionGuard interaction(view_);
+  const auto file = dialogs.chooseBackupToOpen();
+  if (!file) return;
+  const auto bytes = readWholeFile(*file);
+  if (!bytes) return;
+
+  // The whole file is checked before anything reaches the mouse.
+  const BackupParse parsed = parseBackup(*bytes);
+  if (parsed.error == BackupError::NotABackup) {
+    dialogs.showMessage(kInvalidFormatText);
+    return;
+  }
+  const int memorySize = shared_.cache().memorySize;
+  if (parsed.memorySize && *parsed.memorySize != memorySize) {
+    dialogs.showMessage(kSizeMismatchText);
+    return;
+  }
+  if (parsed.error != BackupError::None) {
+    dialogs.showMessage(kInvalidFormatText);
+    return;
+  }
+  const BackupContents& backup = parsed.contents;
+  const std::string p = path();
+
+  progress_.show(0.0);
+  view_.killTimer(kCommitTimer);
+
+  // The report register gets the interval alone, so angle snapping ends up off.
+  device::writeReportConfig(lib_, p, static_cast<std::uint8_t>(backup.reportInterval));
+  device::writeWheelRate(lib_, p, static_cast<std::uint8_t>(backup.wheelRate));
+  shared_.update([&](SettingsCache& c) {
+    c.reportInterval = backup.reportInterval;
+    c.angleSnap = 0;
+    c.wheelRate = backup.wheelRate;
+  });
+  for (int level = 0; level < kDpiLevelCount; ++level) {
+    const auto l = static_cast<std::size_t>(level);
+    device::writeDpiX(lib_, p, level, static_cast<std::uint8_t>(backup.dpiX[l]));
+    device::writeDpiY(lib_, p, level, static_cast<std::uint8_t>(backup.dpiY[l]));
+    progress_.set(level * 0.02);
+  }
+
+  const std::span<const std::uint8_t> image(backup.image);
+  for (int a = 0; a < memorySize - kRestorePage; a += kRestorePage) {
+    device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a),
+                          image.subspan(static_cast<std::size_t>(a), kRestorePage));
+    progress_.set(static_cast<double>(a) / memorySize * 0.8 + 0.1);
+  }
+  // The last page word by word, leaving the device id and its marker alone.
+  for (int k = 0; k < kRestorePage - kDeviceIdBytes; k += 2) {
+    const auto at = static_cast<std::size_t>(memorySize - kRestorePage + k);
+    device::writeMemoryWord(lib_, p, static_cast<std::uint32_t>(at), image[at], image[at + 1]);
+    progress_.set(k / 280.0 + 0.9);
+  }
+
+  progress_.set(1.0);
+  device::writeProfile(lib_, p, 1);
+  device::writeProfile(lib_, p, 0);
+  lib_.pacer().pauseMs(10);
+  device::commitSettings(lib_, p);
+
+  progress_.hide();
+  forgetSettings();
+  readAllSettings();
+}
+
+void SettingsSession::resetSettings(UserDialogs& dialogs) {
+  InteractionGuard interaction(view_);
+  if (!dialogs.askYesNo(options_.texts.message(14), options_.texts.message(13))) return;
+  const std::string p = path();
+  const int dpiStep = shared_.cache().dpiStep;
+
+  progress_.show(0.0);
+  view_.killTimer(kCommitTimer);
+
+  device::writeMacroEnd(lib_, p, kDefaultMacroEnd);
+  if (auto end = device::readMacroEnd(lib_, p)) device::writeMemoryByte(lib_, p, *end, kMarkerByte);
+
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    for (int id = 0; id < kButtonIdCount; ++id) {
+      device::writeButton(lib_, p, profile, id, false, kNoCode);
+      progress_.set((profile * 12 + id) / 55.0 * 0.2);
+    }
+    device::writeMemory(lib_, p, profileNameAddress(profile), encodeProfileName(profile, ""));
+  }
+  progress_.set(0.2);
+
+  for (int level = 0; level < kDpiLevelCount; ++level) {
+    const auto steps = static_cast<std::uint8_t>(defaultDpiSteps(level, dpiStep));
+    device::writeDpiX(lib_, p, level, steps);
+    device::writeDpiY(lib_, p, level, steps);
+    progress_.set(0.2 + level * 0.025);
+  }
+  progress_.set(0.3);
+
+  const std::vector<std::uint8_t> erased(32, 0xFF);
+  for (int a = 0; a < kMacroDirectorySize; a += 32) {
+    if (!device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a), erased)) {
+      dialogs.showMessage(kErrorText);
+      break;
+    }
+    progress_.set(0.3 + a / 2048.0);
+  }
+
+  device::writeDpiIndex(lib_, p, kDefaultDpiIndex);
+  device::writeProfile(lib_, p, 1);
+  device::writeProfile(lib_, p, 0);
+  device::writeReportConfig(lib_, p, kDefaultReportInterval);
+  device::writeWheelRate(lib_, p, kDefaultWheelRate);
+
+  shared_.update([](SettingsCache& c) { c.angleSnap = 0; });
+  view_.setValue("angle snap", 0);
+
+  device::commitSettings(lib_, p);
+  progress_.set(1.0);
+  progress_.hide();
+
+  forgetSettings();
+  readAllSettings();
+}
+
+}  // namespace vexmo::settings

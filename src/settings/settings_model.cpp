@@ -100,7 +100,7 @@ std::string decodeProfileName(std::span<const std::uint8_t, kProfileNameReadByte
   for (int i = 0; i < kProfileNameUnits; ++i) {
     const auto unit = static_cast<char16_t>(bytes[static_cast<std::size_t>(2 * i)] |
                                             (bytes[static_cast<std::size_t>(2 * i + 1)] << 8));
-    if (unit == 0) break;
+    if (unit == 0 || unit == 0xFFFF) break;  // terminator, or erased memory
     units.push_back(unit);
   }
   return toUtf8(units);

@@ -199,7 +199,8 @@ inline constexpr int kProfileNameUnits = 7;
 std::uint16_t profileNameAddress(int profile);
 
 // Decodes the 16 bytes read from a name slot: empty when the first two bytes
-// are both 0xFF, otherwise up to 7 code units, ending at the first zero unit.
+// are both 0xFF, otherwise up to 7 code units, ending at the first zero unit
+// or at erased memory (a 0xFFFF unit).
 std::string decodeProfileName(std::span<const std::uint8_t, kProfileNameReadBytes> bytes);
 
 // How many UTF-16 code units a name of `profile` may have. Slots stand 12

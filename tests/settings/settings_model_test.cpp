@@ -168,6 +168,7 @@ TEST(ProfileName, ReadsAsStored) {
   EXPECT_EQ(decodeProfileName(slotBytes(u"Shooter2")), "Shooter");
   EXPECT_EQ(decodeProfileName(slotBytes(u"\u30DE\u30A6\u30B9")), "\u30DE\u30A6\u30B9");
   EXPECT_EQ(decodeProfileName(slotBytes(u"\xFFFF\xFFFF")), "");
+  EXPECT_EQ(decodeProfileName(slotBytes(u"Ab", 0xFF)), "Ab");  // erased tail
 }
 
 TEST(ProfileName, EmptyNameShowsTheModeWord) {

@@ -275,6 +275,15 @@ Handle HidrawBackend::open(const std::string& path, std::string* error) {
     if (error) *error = nodeError(devNode, errno);
     return kInvalidHandle;
   }
+  // The node must still be the device sysfs showed (a re-plug may hand its
+  // number to another device in between).
+  hidraw_devinfo raw{};
+  if (::ioctl(fd.get(), HIDIOCGRAWINFO, &raw) != 0 ||
+      static_cast<std::uint16_t>(raw.vendor) != node->usb.vendorId ||
+      static_cast<std::uint16_t>(raw.product) != node->usb.productId) {
+    if (error) *error = devNode + " is not the HID device " + path + " (any more)";
+    return kInvalidHandle;
+  }
   const auto it = std::find_if(node->collections.begin(), node->collections.end(),
                                [&](const Collection& c) { return c.info.path == path; });
   const Handle handle = nextHandle_++;

@@ -1,0 +1,81 @@
+// vexmo-emu --listen PATH [--config FILE]
+// Serves emulated mice over the remote-device protocol at PATH, so the program
+// and vexmoctl can run against them from another process (--hid remote:PATH).
+// Control commands on standard input (see emu_control.h); SIGINT or SIGTERM
+// ends it.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "emu_control.h"
+#include "platform/hid/remote_server.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: vexmo-emu --listen PATH [--config FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string listen, config;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--listen" || arg == "--config") && i + 1 < argc) {
+      (arg == "--listen" ? listen : config) = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (listen.empty()) return usage();
+
+  // Signals are taken by sigwait below, never by a handler on another thread.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::string error;
+  auto backend = vexmo::emu::createEmulatorBackend(config, &error);
+  if (!backend) {
+    std::fprintf(stderr, "vexmo-emu: %s\n", error.c_str());
+    return 1;
+  }
+  vexmo::hid::RemoteServer server(*backend);
+  if (!server.start(listen, &error)) {
+    std::fprintf(stderr, "vexmo-emu: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("listening on %s\n", listen.c_str());
+  std::fflush(stdout);
+
+  // Control commands; at the end of input the server keeps running.
+  std::thread control([&backend] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      const auto result = vexmo::emu::runControlCommand(*backend, line);
+      std::fputs(result.output.c_str(), stdout);
+      std::fflush(stdout);
+      if (result.quit) {
+        kill(getpid(), SIGTERM);
+        return;
+      }
+    }
+  });
+  control.detach();
+
+  int signal = 0;
+  sigwait(&signals, &signal);
+  server.stop();
+  std::remove(listen.c_str());
+  return 0;
+}

@@ -1,0 +1,227 @@
+#include "skin/window_painter.h"
+
+#include <QPainterPath>
+#include <cstdio>
+
+#include "skin/skin_paint.h"
+
+namespace vexmo::skin {
+
+using namespace paint;
+
+namespace {
+
+constexpr std::array<int, WindowPainter::kPageCount> kPageImageIds = {246, 249, 250, 248, 252, 247};
+constexpr int kTitleIconId = 131;
+constexpr Argb kDim = 0x80404040;
+constexpr Argb kVeil = 0xC8202020;
+
+int BackgroundIndex(int page) {
+  return page >= 0 && page < WindowPainter::kPageCount ? page : 4;
+}
+
+std::string WithName(std::string text, const std::string& name) {
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+// Four shadow layers under a modal box of size w x h whose corner sits at (n - dx, n).
+void BoxShadow(QPainter& p, int start, int dx, int w, int h) {
+  for (int k = 0; k < 4; ++k) {
+    const int n = start - k;
+    p.save();
+    p.setClipPath(RoundedCorners(n - dx, n, n - dx + w, n + h, 6));
+    Fill(p, n - dx, n, w, h, 0x20202020u + static_cast<Argb>(k) * 0x20000000u);
+    p.restore();
+  }
+}
+
+}  // namespace
+
+WindowPainter::WindowPainter(_SKIN_MANAGER& skin) : skin_(skin) {}
+
+void WindowPainter::SetPageImage(int page, const QImage& image) {
+  if (page >= 0 && page < kPageCount) pageImages_[static_cast<std::size_t>(page)] = image;
+}
+
+void WindowPainter::LoadDefaultImages() {
+  for (std::size_t i = 0; i < kPageImageIds.size(); ++i) {
+    pageImages_[i] = LoadSkinImage(kPageImageIds[i]);
+  }
+  titleIcon_ = LoadSkinImage(kTitleIconId);
+}
+
+void WindowPainter::BuildPageBackground(int page, QPainter& p) const {
+  p.save();
+  p.drawImage(QPoint(0, 0), pageImages_[static_cast<std::size_t>(BackgroundIndex(page))]);
+  Fill(p, 0, 0, kWidth, 28, 0x72181818);
+  const int at = (28 - titleIcon_.height()) / 2;
+  p.drawImage(QPoint(at, at), titleIcon_);
+  Text(p, QRectF(31, 1, kWidth, 28), title, 0xE8000000, SkinFont(0), 0);
+  Text(p, QRectF(31, 0, kWidth, 28), title, 0xFFFFFFFF, SkinFont(0), 0);
+  p.restore();
+}
+
+void WindowPainter::EnsureBackgrounds() {
+  if (!work_.isNull()) return;
+  work_ = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  for (int page = 0; page < kPageCount; ++page) {
+    QImage& bg = backgrounds_[static_cast<std::size_t>(page)];
+    bg = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    bg.fill(Qt::black);
+    QPainter p(&bg);
+    BuildPageBackground(page, p);
+  }
+}
+
+const QImage& WindowPainter::ComposeFrame(bool editBoxVisible) {
+  EnsureBackgrounds();
+  QPainter p(&work_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPoint(0, 0),
+              backgrounds_[static_cast<std::size_t>(BackgroundIndex(skin_.currentPage))]);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  DrawPageOverlays(p, editBoxVisible);
+  if (overlay.progressVisible) DrawProgressBox(p);
+  return work_;
+}
+
+bool WindowPainter::Paint(QPainter& screen, const QRect& invalid,
+                          const std::optional<QRect>& editBox) {
+  if (!paintingEnabled_) return false;
+  ComposeFrame(editBox.has_value());
+  screen.save();
+  if (editBox) screen.setClipRegion(QRegion(invalid).subtracted(QRegion(*editBox)));
+  screen.drawImage(invalid.topLeft(), work_, invalid);
+  screen.restore();
+  return true;
+}
+
+std::optional<std::vector<SpotlightHole>> WindowPainter::SpotlightHoles(bool editBoxVisible) const {
+  std::vector<SpotlightHole> holes;
+  auto around = [&](const char* name) {
+    if (const _SKIN_ELEMENT* e = skin_.FindElement(name)) {
+      holes.push_back({QRect(e->x - 6, e->y - 6, e->width + 12, e->height + 12), 10});
+    }
+  };
+  const int hint = overlay.dragHint;
+  if (overlay.recordingMode == 1) {
+    around("list macro edit");
+    return holes;
+  }
+  if (overlay.recordingMode >= 2) return std::nullopt;
+  if (hint == 2 || hint == 5 || (hint != 0 && editBoxVisible)) {
+    if (hint == 2) around("list macro");
+    if (hint == 5) around("list macro 3");
+    for (int i = 0; i <= 10; ++i) {
+      const _SKIN_ELEMENT* label = skin_.FindElement("zz_button " + std::to_string(i));
+      if (label == nullptr || label->visible == 0 || label->enabled == 0) continue;
+      holes.push_back({QRect(label->x - 3, label->y - 3, label->width + 6, label->height + 6), 10});
+    }
+    return holes;
+  }
+  if (hint == 4) {
+    around("list macro edit");
+    return holes;
+  }
+  if (!editBoxVisible && (hint == 1 || hint == 3)) {
+    around("list macro edit");
+    around("list macro 2");
+    if (hint == 3) around("list macro pc");
+    const _SKIN_ELEMENT* bin = skin_.FindElement("icon tool delete");
+    if (bin != nullptr && bin->visible != 0) {
+      holes.push_back({QRect(QPoint(bin->x - 5, bin->y - 5),
+                             QPoint(bin->x + bin->width + 5, bin->y + bin->height + 5)),
+                       5});
+    }
+    if (skin_.tooltipTicks > 0) {
+      const QRect box = skin_.tooltipRect.toRect();
+      holes.push_back({QRect(QPoint(box.left() + 1, box.top()),
+                             QPoint(box.left() + box.width() - 1, box.top() + box.height() - 1)),
+                       0});
+    }
+    return holes;
+  }
+  return std::nullopt;
+}
+
+void WindowPainter::DrawPageOverlays(QPainter& p, bool editBoxVisible) {
+  skin_.DrawElements(p);
+  if (auto holes = SpotlightHoles(editBoxVisible)) {
+    QPainterPath clip;
+    clip.addRect(0, 0, kWidth, kHeight);
+    for (const SpotlightHole& hole : *holes) {
+      QPainterPath cut;
+      if (hole.corner == 0) {
+        cut.addRect(hole.area);
+      } else {
+        cut =
+            RoundedCorners(hole.area.left(), hole.area.top(), hole.area.left() + hole.area.width(),
+                           hole.area.top() + hole.area.height(), hole.corner);
+      }
+      clip = clip.subtracted(cut);
+    }
+    p.save();
+    p.setClipPath(clip);
+    Fill(p, 0, 0, kWidth, kHeight, kVeil);
+    p.restore();
+  }
+  if (overlay.recordingMode >= 1) DrawRecordingPrompt(p);
+}
+
+std::string WindowPainter::RecordingPromptText() const {
+  switch (overlay.recordingMode) {
+    case 1:
+      return WithName(overlay.recordingRunning ? texts.stopRecording : texts.startRecording,
+                      overlay.hotKeyName);
+    case 2:
+    case 3:
+      return texts.waitKeyboard;
+    case 4:
+    case 5:
+      return texts.waitMouse;
+    case 6:
+      return texts.waitScroll;
+    case 10:
+      return texts.pressKey;
+    default:
+      return {};
+  }
+}
+
+void WindowPainter::DrawRecordingPrompt(QPainter& p) const {
+  p.save();
+  if (overlay.recordingMode != 1) Fill(p, 0, 0, kWidth, kHeight, kDim);
+  BoxShadow(p, 314, 28, 440, 90);
+  p.setClipPath(RoundedCorners(282, 310, 722, 400, 6));
+  Fill(p, 282, 310, 440, 90, kDim);
+  Text(p, QRectF(282, 310, 440, 90), RecordingPromptText(), 0xFFFFFFFF, SkinFont(5), 1);
+  p.restore();
+}
+
+std::string WindowPainter::ProgressText(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%-3.1f%%", fraction * 100.0);
+  return text;
+}
+
+void WindowPainter::DrawProgressBox(QPainter& p) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  Fill(p, 0, 0, kWidth, kHeight, kDim);
+  BoxShadow(p, 319, 23, 420, 80);
+  p.setClipPath(RoundedCorners(292, 315, 712, 395, 6));
+  Fill(p, 292, 315, 420, 80, 0x40808080);
+  const double fraction = std::clamp(overlay.progress, 0.0, 1.0);
+  Fill(p, 322, 351, 290, 8, 0xFF606060);
+  Fill(p, 322, 351, static_cast<int>(fraction * 290), 8, 0xFFE06A00);
+  for (int i = 0; i < 4; ++i) HLine(p, 322, 612, 351 + i, kShadowTop[i]);
+  HLine(p, 322, 612, 358, kShadowBottom[0]);
+  HLine(p, 322, 612, 357, kShadowBottom[1]);
+  Outline(p, 321, 350, 291, 9, 0xFF000000);
+  Text(p, QRectF(622, 335, 80, 40), ProgressText(fraction), 0xFFFFFFFF, SkinFont(0), 0);
+  p.restore();
+}
+
+}  // namespace vexmo::skin

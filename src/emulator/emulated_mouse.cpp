@@ -99,14 +99,25 @@ std::string EmulatedMouse::vendorPath() const {
   return basePath_ + kInterfaceSuffixes[kVendorInterface];
 }
 
+std::size_t EmulatedMouse::cell(std::uint32_t address) const {
+  // The memory repeats every memory size. Where the size does not divide the
+  // address space, the top of the address space still ends on the last byte
+  // of the memory: a value written near 0xFFFF reappears at the memory size
+  // minus the same distance, and the low addresses map one to one.
+  const std::size_t size = memory_.size();
+  const std::size_t a = address & 0xFFFF;
+  const std::size_t top = 0x10000 - size;
+  return a >= top ? a - top : a % size;
+}
+
 std::uint8_t EmulatedMouse::peek(std::uint32_t address) const {
   std::lock_guard guard(lock_);
-  return memory_[address % memory_.size()];
+  return memory_[cell(address)];
 }
 
 void EmulatedMouse::poke(std::uint32_t address, std::uint8_t value) {
   std::lock_guard guard(lock_);
-  memory_[address % memory_.size()] = value;
+  memory_[cell(address)] = value;
 }
 
 std::vector<std::uint8_t> EmulatedMouse::memory() const {
@@ -267,13 +278,12 @@ std::optional<std::vector<std::uint8_t>> EmulatedMouse::indexedString(int interf
 void EmulatedMouse::execute(std::span<const std::uint8_t> request) {
   Registers& r = registers_;
   std::array<std::uint8_t, 9> out{};
-  std::copy_n(request.begin(), std::min(request.size(), out.size()), out.begin());
   const auto at = [&](std::size_t i) -> std::uint8_t {
     return i < request.size() ? request[i] : 0;
   };
   const std::uint8_t command = at(1);
   const std::uint32_t address = at(3) | (std::uint32_t(at(4)) << 8);
-  const auto mem = [&](std::uint32_t a) -> std::uint8_t& { return memory_[a % memory_.size()]; };
+  const auto mem = [&](std::uint32_t a) -> std::uint8_t& { return memory_[cell(a)]; };
 
   switch (command) {
     case 0x00:  // connection tag
@@ -395,7 +405,7 @@ void EmulatedMouse::execute(std::span<const std::uint8_t> request) {
   out[1] = static_cast<std::uint8_t>(kReady | (command & 0x3F));
   reply_ = out;
   replyReady_ = true;
-  busyReads_ = config_.faults.busyPolls;
+  busyReads_ = std::max(busyReads_, config_.faults.busyPolls);
 }
 
 std::vector<std::uint8_t> EmulatedMouse::notificationReport(std::uint8_t event) const {

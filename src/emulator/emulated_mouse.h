@@ -61,7 +61,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   std::vector<std::string> paths() const;
   std::string vendorPath() const;
 
-  // Memory (addresses repeat every memory size).
+  // Memory: 16-bit addresses repeat every memory size, and the top of the
+  // address space ends on the last byte of the memory.
   std::uint8_t peek(std::uint32_t address) const;
   void poke(std::uint32_t address, std::uint8_t value);
   std::vector<std::uint8_t> memory() const;  // the whole memory
@@ -106,6 +107,7 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
 
  private:
   EmulatedMouse(MouseConfig config, int index);
+  std::size_t cell(std::uint32_t address) const;
   void execute(std::span<const std::uint8_t> request);  // lock_ held
   void sendInput(std::vector<std::uint8_t> report);
   std::vector<std::uint8_t> notificationReport(std::uint8_t event) const;  // lock_ held

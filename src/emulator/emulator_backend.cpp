@@ -28,7 +28,7 @@ hid::Handle EmulatorBackend::open(const std::string& path, std::string* error) {
     return hid::kInvalidHandle;
   }
   const hid::Handle handle = nextHandle_++;
-  handles_[handle] = OpenHandle{path, *it};
+  handles_[handle] = *it;
   return handle;
 }
 
@@ -41,10 +41,7 @@ std::shared_ptr<EmulatedInterface> EmulatorBackend::live(hid::Handle handle) con
   std::lock_guard guard(lock_);
   const auto it = handles_.find(handle);
   if (it == handles_.end()) return nullptr;
-  const auto& iface = it->second.iface;
-  // A handle on an unplugged interface fails, even if it was plugged again.
-  if (std::ranges::find(present_, iface) == present_.end()) return nullptr;
-  return iface;
+  return it->second;
 }
 
 std::optional<hid::InterfaceInfo> EmulatorBackend::capabilities(hid::Handle handle) {
@@ -112,6 +109,9 @@ int EmulatorBackend::unplug(const std::vector<std::string>& paths) {
       const auto it = std::ranges::find_if(
           present_, [&](const auto& iface) { return iface->info().path == path; });
       if (it == present_.end()) continue;
+      for (auto& [handle, open] : handles_) {
+        if (open == *it) open = nullptr;  // dead for good, even after a replug
+      }
       present_.erase(it);
       removed.push_back(path);
     }

@@ -58,16 +58,13 @@ class EmulatorBackend : public hid::Backend {
   bool injectInput(const std::string& path, std::vector<std::uint8_t> report);
 
  private:
-  struct OpenHandle {
-    std::string path;
-    std::shared_ptr<EmulatedInterface> iface;
-  };
   std::shared_ptr<EmulatedInterface> live(hid::Handle handle) const;
   void emit(const hid::Event& event);
 
   mutable std::mutex lock_;
   std::vector<std::shared_ptr<EmulatedInterface>> present_;  // in plug order
-  std::map<hid::Handle, OpenHandle> handles_;
+  // Open handles; null once their interface was unplugged.
+  std::map<hid::Handle, std::shared_ptr<EmulatedInterface>> handles_;
   hid::Handle nextHandle_ = 1;
   std::vector<std::shared_ptr<EmulatedMouse>> mice_;
   std::shared_ptr<const hid::EventSink> sink_;

@@ -57,7 +57,11 @@ void RemoteServer::publish(const Event& event) {
   const std::string line = remote::formatEventLine(event) + '\n';
   std::lock_guard lock(mutex_);
   for (Connection& c : connections_) {
-    if (c.events && !c.done) writeAll(c.fd.get(), line);
+    if (!c.events || c.done) continue;
+    // A program that stops reading its events must not stall the device side:
+    // when its socket is full, its event connection ends.
+    const ssize_t n = ::send(c.fd.get(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n != static_cast<ssize_t>(line.size())) ::shutdown(c.fd.get(), SHUT_RDWR);
   }
 }
 

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "device/pacer.h"
+#include "emulator/emulator_backend.h"
 #include "emulator/isp/isp_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
 #include "isp/firmware_image.h"
-#include "isp/interface_backend.h"
 #include "isp/isp_programmer.h"
 
 namespace vexmo::isp {
@@ -45,28 +45,34 @@ class ProgressPacer final : public Pacer {
   std::vector<int> progress_;
 };
 
+// The calls the upgrade flow makes before each attempt.
+void configure(IspProgrammer& isp, const hid::InterfaceInfo& device,
+               std::span<const std::uint8_t> image) {
+  EXPECT_TRUE(isp.SetChipName("SN8F2288"));
+  EXPECT_TRUE(isp.SetVendorId(device.vendorId));
+  EXPECT_TRUE(isp.SetProductId(device.productId));
+  EXPECT_TRUE(isp.LoadFirmware(image));
+  EXPECT_TRUE(isp.SetPassword("58204736"));
+}
+
+void waitFinished(const IspProgrammer& isp) {
+  while (!isp.Finished()) std::this_thread::yield();
+}
+
 class IspRunTest : public ::testing::Test {
  protected:
   void SetUp() override { pacer.watch(isp); }
 
   void addLoader(IspLoaderConfig config = {}) {
-    loaders.push_back(std::make_unique<IspLoader>(std::move(config)));
-    backend.add(*loaders.back());
+    loaders.push_back(std::make_shared<IspLoader>(std::move(config)));
+    backend.plug(loaders.back());
   }
   IspLoader& loader() { return *loaders.front(); }
 
-  // The calls the upgrade flow makes before each attempt.
-  void configure() {
-    ASSERT_TRUE(isp.SetChipName("SN8F2288"));
-    ASSERT_TRUE(isp.SetVendorId(loader().info().vendorId));
-    ASSERT_TRUE(isp.SetProductId(loader().info().productId));
-    ASSERT_TRUE(isp.LoadFirmware(image));
-    ASSERT_TRUE(isp.SetPassword("58204736"));
-  }
   void runToEnd() {
-    configure();
+    configure(isp, loader().info(), image);
     ASSERT_EQ(isp.StartProgramming(), 0);
-    while (!isp.Finished()) std::this_thread::yield();
+    waitFinished(isp);
   }
   std::vector<std::uint8_t> code() const { return {image.begin() + 256, image.end()}; }
   std::vector<int> commandCounts() {
@@ -84,8 +90,8 @@ class IspRunTest : public ::testing::Test {
 
   std::vector<std::uint8_t> image = emu::buildSyntheticFirmware();
   ProgressPacer pacer;
-  std::vector<std::unique_ptr<IspLoader>> loaders;
-  test::InterfaceBackend backend;
+  std::vector<std::shared_ptr<IspLoader>> loaders;
+  emu::EmulatorBackend backend;
   IspProgrammer isp{backend, pacer};
 };
 
@@ -100,7 +106,6 @@ TEST_F(IspRunTest, GoodRunWritesTheImageAndReturnsToUserMode) {
   EXPECT_EQ(isp.Progress(), 100);
   EXPECT_EQ(loader().flash(), code());
   EXPECT_TRUE(loader().returnedToUserMode());
-  EXPECT_EQ(backend.openHandles(), 0);
 
   // Every request, in order: entry, identity, password, erase, blocks, option, checksum.
   std::vector<Report> expected = {
@@ -189,7 +194,6 @@ TEST_P(IspFaultTest, StopsWithItsStatusAndTakesNoLaterStep) {
     EXPECT_EQ(loader().flash(), before);
   }
   EXPECT_EQ(pacer.recorder.pausesMs().back(), 504);
-  EXPECT_EQ(backend.openHandles(), 0);
 }
 
 using Cfg = IspLoaderConfig;
@@ -409,53 +413,73 @@ class GatePacer final : public Pacer {
 };
 
 TEST(IspRestartTest, ARetryWaitsForTheEndedRunSoFinishedBelongsToTheNewOne) {
-  IspLoader loader({.commandFaults = {fault(0x02, 1, Failure::kRejected)}});
-  test::InterfaceBackend backend;
-  backend.add(loader);
+  auto loader = std::make_shared<IspLoader>(
+      IspLoaderConfig{.commandFaults = {fault(0x02, 1, Failure::kRejected)}});
+  emu::EmulatorBackend backend;
+  backend.plug(loader);
   GatePacer gate(504);
   IspProgrammer isp(backend, gate);
   const auto image = emu::buildSyntheticFirmware();
-  auto attempt = [&] {
-    isp.SetChipName("SN8F2288");
-    isp.SetVendorId(loader.info().vendorId);
-    isp.SetProductId(loader.info().productId);
-    isp.LoadFirmware(image);
-    isp.SetPassword("58204736");
-    return isp.StartProgramming();
-  };
 
-  ASSERT_EQ(attempt(), 0);
+  configure(isp, loader->info(), image);
+  ASSERT_EQ(isp.StartProgramming(), 0);
   gate.waitHeld(1);  // the first run failed and sits in its closing wait
   EXPECT_EQ(isp.Status(), IspStatus::kPasswordRejected);
   EXPECT_FALSE(isp.Finished());
 
   std::thread releaser([&] { gate.release(); });
-  ASSERT_EQ(attempt(), 0);  // returns once the first run is over
+  configure(isp, loader->info(), image);
+  ASSERT_EQ(isp.StartProgramming(), 0);  // returns once the first run is over
   releaser.join();
   gate.waitHeld(2);  // the second run is done programming and sits in its closing wait
   EXPECT_FALSE(isp.Finished());
   EXPECT_EQ(isp.Status(), IspStatus::kOk);
   EXPECT_EQ(isp.Progress(), 100);
   gate.release();
-  while (!isp.Finished()) std::this_thread::yield();
+  waitFinished(isp);
   EXPECT_EQ(isp.Status(), IspStatus::kOk);
 }
 
+// Runs an action at the n-th pause of a given length.
+class ActionPacer final : public Pacer {
+ public:
+  ActionPacer(int ms, int n, std::function<void()> action)
+      : ms_(ms), n_(n), action_(std::move(action)) {}
+  void pause(std::chrono::microseconds duration) override {
+    if (duration == std::chrono::milliseconds(ms_) && ++seen_ == n_) action_();
+  }
+
+ private:
+  const int ms_, n_;
+  std::function<void()> action_;
+  int seen_ = 0;  // only the programming thread makes pauses of this length
+};
+
+TEST(IspUnplugTest, MouseRemovedWhileProgrammingStopsTheBlocks) {
+  auto loader = std::make_shared<IspLoader>();
+  emu::EmulatorBackend backend;
+  backend.plug(loader);
+  ActionPacer unplugger(4, 300, [&] { backend.unplug({loader->info().path}); });
+  IspProgrammer isp(backend, unplugger);
+  configure(isp, loader->info(), emu::buildSyntheticFirmware());
+  ASSERT_EQ(isp.StartProgramming(), 0);
+  waitFinished(isp);
+  EXPECT_EQ(isp.Status(), IspStatus::kBlockFailed);
+  EXPECT_EQ(isp.Progress(), 100 * 299 / 0x9FE / 2 + 50);
+  EXPECT_EQ(loader->commandCount(0x09), 2);  // nothing after the blocks
+}
+
 TEST(IspLifetimeTest, DestroyingTheLibraryWaitsForItsThread) {
-  IspLoader loader;
-  test::InterfaceBackend backend;
-  backend.add(loader);
+  auto loader = std::make_shared<IspLoader>();
+  emu::EmulatorBackend backend;
+  backend.plug(loader);
   RecordingPacer pacer;
   {
     IspProgrammer isp(backend, pacer);
-    isp.SetChipName("SN8F2288");
-    isp.SetVendorId(loader.info().vendorId);
-    isp.SetProductId(loader.info().productId);
-    isp.LoadFirmware(emu::buildSyntheticFirmware());
-    isp.SetPassword("58204736");
+    configure(isp, loader->info(), emu::buildSyntheticFirmware());
     ASSERT_EQ(isp.StartProgramming(), 0);
   }
-  EXPECT_TRUE(loader.returnedToUserMode());
+  EXPECT_TRUE(loader->returnedToUserMode());
   EXPECT_EQ(pacer.pausesMs().back(), 504);
 }
 

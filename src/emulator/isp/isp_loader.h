@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "emulator/emulated_interface.h"
+#include "emulator/usb_ids.h"
 #include "isp/isp_protocol.h"
 
 namespace vexmo::emu {
@@ -43,14 +44,10 @@ inline constexpr std::array<std::uint8_t, kIspResetWordsSize> kIspResetWords = {
 // erased bytes with the version words at kIspVersionOffset.
 std::vector<std::uint8_t> ispLoaderArea(const IspVersion& version);
 
-// The default emulated mouse ids in user mode.
-inline constexpr std::uint16_t kEmulatedMouseVendorId = 0x7E57;
-inline constexpr std::uint16_t kEmulatedMouseProductId = 0x0098;
-
 struct IspLoaderConfig {
   std::string path = "emu:isp:0";
-  std::uint16_t vendorId = kEmulatedMouseVendorId;
-  std::uint16_t productId = kEmulatedMouseProductId;
+  std::uint16_t vendorId = kMouseVendorId;  // the mouse's ids until it enters the loader
+  std::uint16_t productId = kMouseProductId;
   std::uint16_t featureReportLength = 9;
   bool startInLoader = false;  // already running the loader (no entry report needed)
 

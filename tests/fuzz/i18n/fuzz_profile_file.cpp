@@ -1,0 +1,36 @@
+// Parses arbitrary bytes as a profile file, reads and writes keys, and checks
+// that a written key reads back and that writing keeps the file parseable.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "i18n/profile_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using vexmo::i18n::ProfileFile;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  ProfileFile file = ProfileFile::fromBytes(bytes);
+  if (file.bytes() != bytes) std::abort();  // parsing alone must not change a byte
+
+  for (const std::string& section : file.sections()) {
+    for (const std::string& key : file.keys(section)) {
+      const auto value = file.value(section, key);
+      if (!value || value->size() > 4 * vexmo::i18n::kMaxProfileValueLength) std::abort();
+    }
+  }
+  // Names and a value taken from the input itself, so writes hit existing
+  // sections and keys as often as new ones.
+  const std::size_t cut = size / 3;
+  const std::string section(bytes.substr(0, cut % 8));
+  const std::string key(bytes.substr(cut, cut % 6));
+  const std::string value(bytes.substr(2 * cut, cut % 20));
+  if (file.set(section, key, value)) {
+    const ProfileFile reread = ProfileFile::fromBytes(file.bytes());
+    const auto back = reread.value(section, key);
+    if (!back) std::abort();
+    if (reread.encoding() != file.encoding()) std::abort();
+  }
+  return 0;
+}

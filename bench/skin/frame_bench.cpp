@@ -1,0 +1,43 @@
+// Composing one full 1005 x 710 frame of a busy page offscreen: background copy, more
+// than 150 elements, three lists of 64 rows, eleven callout labels with connector
+// lines, a tooltip, the drag spotlight and the progress box.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "skin/skin_demo.h"
+
+namespace {
+
+using vexmo::skin::_SKIN_MANAGER;
+using vexmo::skin::WindowPainter;
+
+void BM_ComposeBusyFrame(benchmark::State& state) {
+  _SKIN_MANAGER skin;
+  WindowPainter window(skin);
+  vexmo::skin::demo::PrepareImages(skin, window);
+  vexmo::skin::demo::BuildBusyPage(skin);
+  window.overlay.dragHint = 2;
+  window.overlay.progressVisible = true;
+  window.overlay.progress = 0.456;
+  window.SetPaintingEnabled(true);
+  window.ComposeFrame(false);  // first frame builds the cached page backgrounds
+  for (auto _ : state) {
+    const QImage& frame = window.ComposeFrame(false);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["elements"] = static_cast<double>(skin.ElementCount());
+}
+BENCHMARK(BM_ComposeBusyFrame)->Unit(benchmark::kMillisecond)->Repetitions(15);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "i18n/format.h"
 #include "macro/bytecode.h"
 #include "macro/key_scan_table.h"
-#include "macro/text_format.h"
 
 namespace vexmo::macro {
 namespace {
@@ -41,13 +41,14 @@ constexpr std::array kConsumerNames{
     ConsumerName{0x22A, "Bookmarks"},
 };
 
-std::string buttonText(const MacroWords& words, int index, std::uint8_t opcode) {
+std::string buttonText(const i18n::LanguageTables& words, int index, std::uint8_t opcode) {
   std::string list;
   for (int bit = 0; bit < 5; ++bit) {
-    if ((opcode & (1u << bit)) != 0) list += words.text("macro_bt_str", bit) + " ";
+    if ((opcode & (1u << bit)) != 0)
+      list += words.text("macro_bt_str", static_cast<std::size_t>(bit)) + " ";
   }
-  const auto format = words.text("macro_str", index);
-  if (format.find("%s") != std::string::npos) return formatText(format, {list});
+  const auto format = words.text("macro_str", static_cast<std::size_t>(index));
+  if (format.find("%s") != std::string::npos) return i18n::formatText(format, list);
   return format + " " + list;
 }
 
@@ -98,7 +99,7 @@ int macroInstructionKind(std::uint8_t opcode) {
   return 10;
 }
 
-RenderedInstruction renderMacroInstruction(std::uint32_t value, const MacroWords& words,
+RenderedInstruction renderMacroInstruction(std::uint32_t value, const i18n::LanguageTables& words,
                                            const KeyNameText& keyNameText) {
   const auto op = static_cast<std::uint8_t>(value & 0xFF);
   const auto a = static_cast<long long>((value >> 8) & 0xFF);
@@ -110,30 +111,30 @@ RenderedInstruction renderMacroInstruction(std::uint32_t value, const MacroWords
     case kOpModeOnce:
     case kOpModeLoop:
     case kOpModeFirekey:
-      return {words.text("macro_str", op - kOpModeOnce), {}};
+      return {words.text("macro_str", static_cast<std::size_t>(op - kOpModeOnce)), {}};
     case kOpJump:
-      return {formatText(words.text("macro_str", 6), {b}), {}};
+      return {i18n::formatText(words.text("macro_str", 6), b), {}};
     case kOpCountDownJump:
-      return {formatText(words.text("macro_str", 7), {b}), {}};
+      return {i18n::formatText(words.text("macro_str", 7), b), {}};
     case kOpSetCounter:
-      return {formatText(words.text("macro_str", 8), {b}), {}};
+      return {i18n::formatText(words.text("macro_str", 8), b), {}};
     case kOpKeyPress:
-      return {formatText(words.text("macro_str", 3),
-                         {keyNameForUsage(static_cast<int>(a), keyNameText)}),
+      return {i18n::formatText(words.text("macro_str", 3),
+                               keyNameForUsage(static_cast<int>(a), keyNameText)),
               kPressColour};
     case kOpKeyRelease:
-      return {formatText(words.text("macro_str", 4),
-                         {keyNameForUsage(static_cast<int>(a), keyNameText)}),
+      return {i18n::formatText(words.text("macro_str", 4),
+                               keyNameForUsage(static_cast<int>(a), keyNameText)),
               kReleaseColour};
     case kOpConsumerKey:
       if (b == 0) return {words.text("macro_str", 9), kReleaseColour};
-      return {
-          formatText(words.text("macro_str", 10), {consumerKeyName(static_cast<std::uint16_t>(b))}),
-          kPressColour};
+      return {i18n::formatText(words.text("macro_str", 10),
+                               consumerKeyName(static_cast<std::uint16_t>(b))),
+              kPressColour};
     case kOpShortWait:
-      return {formatText(words.text("macro_str", 5), {a}), kWaitColour};
+      return {i18n::formatText(words.text("macro_str", 5), a), kWaitColour};
     case kOpLongWait:
-      return {formatText(words.text("macro_str", 5), {b}), kWaitColour};
+      return {i18n::formatText(words.text("macro_str", 5), b), kWaitColour};
     default:
       break;
   }
@@ -142,7 +143,7 @@ RenderedInstruction renderMacroInstruction(std::uint32_t value, const MacroWords
   if (op >= 0x60 && op <= 0x7F) {
     long long count = op & 0x1F;
     if ((count & 0x10) != 0) count -= 32;
-    return {formatText(words.text("macro_str", 12), {count}), kPressColour};
+    return {i18n::formatText(words.text("macro_str", 12), count), kPressColour};
   }
   if (op >= 0xC0 && op <= 0xCF) return {words.text("macro_str", 15), {}};
   return {"Unknown", {}};

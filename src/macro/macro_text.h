@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "macro/macro_words.h"
+#include "i18n/language_tables.h"
 
 namespace vexmo::macro {
 
@@ -44,8 +44,9 @@ struct RenderedInstruction {
 };
 
 // Renders the 32-bit form of an instruction (opcode in bits 0-7, a one-byte
-// operand in bits 8-15, a 16-bit operand in bits 8-23).
-RenderedInstruction renderMacroInstruction(std::uint32_t value, const MacroWords& words,
+// operand in bits 8-15, a 16-bit operand in bits 8-23) with the words of the
+// language tables ("macro_str%d", "macro_bt_str%d").
+RenderedInstruction renderMacroInstruction(std::uint32_t value, const i18n::LanguageTables& words,
                                            const KeyNameText& keyNameText);
 
 }  // namespace vexmo::macro

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> utf16(const std::u16string& text, bool bom) {
 }
 
 RenderedInstruction render(std::uint32_t value) {
-  return renderMacroInstruction(value, englishMacroWords(), platform::keyNameText);
+  return renderMacroInstruction(value, i18n::LanguageTables(), platform::keyNameText);
 }
 
 TEST(MacroText, RendersTheDocumentedExamples) {
@@ -71,20 +71,14 @@ TEST(MacroText, RendersTheDocumentedExamples) {
   }
 }
 
-// A language whose button texts have no "%s", and whose formats are hostile.
-class OddWords final : public MacroWords {
- public:
-  std::string text(std::string_view family, int index) const override {
-    if (family == "macro_str" && index == 13) return "Down";
-    if (family == "macro_str" && index == 5) return "%s %d %d %q %";
-    return englishMacroWords().text(family, index);
-  }
-};
-
+// A language whose button text has no "%s", and whose wait text is hostile.
 TEST(MacroText, LanguageWithoutPlaceholderAndBrokenFormats) {
-  const OddWords words;
+  const auto words = i18n::loadLanguageTables(
+      i18n::ProfileFile::fromBytes("[1033]\r\nmacro_str13=Down\r\nmacro_str5=%s %d %d %q %\r\n"),
+      1033);
+  ASSERT_EQ(words.text("macro_str", 13), "Down");
   EXPECT_EQ(renderMacroInstruction(0x21, words, platform::keyNameText).text, "Down Left ");
-  EXPECT_EQ(renderMacroInstruction(0x0588, words, platform::keyNameText).text, "5   %q %");
+  EXPECT_EQ(renderMacroInstruction(0x0588, words, platform::keyNameText).text, "5 %d %d %q %");
 }
 
 TEST(MacroText, ConsumerNames) {

@@ -1,0 +1,76 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace vexmo::app {
+namespace {
+
+constexpr std::string_view kLangId = "/langid=";
+
+bool hasOption(std::string_view line, std::string_view option) {
+  const auto at = line.find(option);
+  return at != std::string_view::npos && at > 0;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return lower;
+}
+
+}  // namespace
+
+StartOptions parseCommandLine(std::string_view commandLine) {
+  StartOptions options;
+  options.commandLine = lowerCase(commandLine);
+  const std::string_view line = options.commandLine;
+  if (line.empty()) return options;
+
+  const auto langAt = line.find(kLangId);
+  if (langAt != std::string_view::npos && langAt > 0) {
+    const std::string_view rest = line.substr(langAt + kLangId.size());
+    options.langId = std::string(rest.substr(0, rest.find(' ')));
+  }
+  options.hide = hasOption(line, "/hide");
+  options.close = hasOption(line, "/close");
+  options.showTip = hasOption(line, "/showtip");
+  return options;
+}
+
+LaunchArguments splitArguments(std::span<const std::string> args, const char* hidFromEnvironment) {
+  constexpr std::string_view kHid = "--hid";
+  LaunchArguments result;
+  if (hidFromEnvironment != nullptr && hidFromEnvironment[0] != '\0') {
+    result.hidSource = hidFromEnvironment;
+  }
+
+  const std::string& program = args.empty() ? std::string() : args.front();
+  const auto slash = program.find_last_of('/');
+  result.commandLine = slash == std::string::npos ? program : program.substr(slash + 1);
+  if (result.commandLine.empty()) result.commandLine = "vexmo";
+
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    std::optional<std::string_view> source;
+    if (arg == kHid) {
+      source = i + 1 < args.size() ? std::string_view(args[++i]) : std::string_view();
+    } else if (arg.starts_with(kHid) && arg[kHid.size()] == '=') {
+      source = arg.substr(kHid.size() + 1);
+    }
+    if (source) {
+      if (source->empty()) {
+        result.error = "--hid needs a source";
+        return result;
+      }
+      result.hidSource = std::string(*source);
+    } else {
+      result.commandLine += ' ';
+      result.commandLine += arg;
+    }
+  }
+  return result;
+}
+
+}  // namespace vexmo::app

@@ -1,0 +1,101 @@
+#include "e2e/x_session.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace vexmo::test {
+namespace {
+
+void stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.terminate();
+  if (!process.waitForFinished(5000)) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+}
+
+std::vector<std::string> lines(const QString& text) {
+  std::vector<std::string> result;
+  for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+    result.push_back(line.trimmed().toStdString());
+  }
+  return result;
+}
+
+}  // namespace
+
+XSession::~XSession() {
+  stop(windowManager_);
+  stop(server_);
+}
+
+bool XSession::start(const QProcessEnvironment& environment) {
+  // -displayfd 1: the server picks a free display and writes its number to
+  // standard output once it accepts clients.
+  server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+  QString display;
+  const QDeadlineTimer deadline(kBoundMs);
+  while (display.isEmpty() && !deadline.hasExpired()) {
+    if (!server_.waitForReadyRead(200) && server_.state() == QProcess::NotRunning) break;
+    const QString out = QString::fromUtf8(server_.readAllStandardOutput()).trimmed();
+    if (!out.isEmpty()) display = ":" + out;
+  }
+  if (display.isEmpty()) {
+    error_ = "Xvfb did not start: " + server_.readAllStandardError().toStdString();
+    return false;
+  }
+
+  environment_ = environment;
+  environment_.insert("DISPLAY", display);
+  environment_.remove("WAYLAND_DISPLAY");
+  environment_.remove("XAUTHORITY");
+  windowManager_.setProcessEnvironment(environment_);
+  windowManager_.start("openbox", {"--sm-disable"});
+  while (!deadline.hasExpired()) {
+    if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+    QThread::msleep(50);
+  }
+  error_ = "openbox did not start: " + windowManager_.readAllStandardError().toStdString();
+  return false;
+}
+
+QString XSession::run(const QString& program, const QStringList& args) const {
+  QProcess process;
+  process.setProcessEnvironment(environment_);
+  process.start(program, args);
+  if (!process.waitForFinished(kBoundMs)) {
+    process.kill();
+    process.waitForFinished();
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::vector<std::string> XSession::windows(const QString& windowClass, const QString& title,
+                                           bool onlyVisible) const {
+  QStringList args{"search"};
+  if (onlyVisible) args << "--onlyvisible";
+  args << "--class"
+       << "^" + windowClass + "$";
+  std::vector<std::string> found;
+  for (const std::string& id : lines(run("xdotool", args))) {
+    const QString name = run("xdotool", {"getwindowname", QString::fromStdString(id)});
+    if (name.chopped(name.endsWith('\n') ? 1 : 0) == title) found.push_back(id);
+  }
+  return found;
+}
+
+std::string XSession::activeWindow() const {
+  const auto found = lines(run("xdotool", {"getactivewindow"}));
+  return found.empty() ? std::string() : found.front();
+}
+
+std::string XSession::geometry(const std::string& window) const {
+  for (const std::string& line :
+       lines(run("xdotool", {"getwindowgeometry", QString::fromStdString(window)}))) {
+    if (line.starts_with("Geometry: ")) return line.substr(10);
+  }
+  return {};
+}
+
+}  // namespace vexmo::test

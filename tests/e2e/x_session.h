@@ -1,0 +1,50 @@
+// A private X session for end-to-end tests: Xvfb on a free display with
+// openbox, and the commands that look at its windows.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vexmo::test {
+
+// How long any wait in these tests may last before it counts as a failure.
+inline constexpr int kBoundMs = 30000;
+
+class XSession {
+ public:
+  XSession() = default;
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // Starts the server and the window manager with `environment`; false (with
+  // error()) when either does not come up in time.
+  bool start(const QProcessEnvironment& environment);
+  const std::string& error() const { return error_; }
+
+  // `environment` with DISPLAY pointing at this session.
+  const QProcessEnvironment& environment() const { return environment_; }
+
+  // Runs a command to its end on this display; its standard output.
+  QString run(const QString& program, const QStringList& args) const;
+
+  // Ids of the windows of class `windowClass` titled exactly `title`, all or
+  // only the mapped ones.
+  std::vector<std::string> windows(const QString& windowClass, const QString& title,
+                                   bool onlyVisible) const;
+  std::string activeWindow() const;
+  std::string geometry(const std::string& window) const;
+
+ private:
+  QProcessEnvironment environment_;
+  QProcess server_;
+  QProcess windowManager_;
+  std::string error_;
+};
+
+}  // namespace vexmo::test

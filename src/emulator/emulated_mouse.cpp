@@ -45,6 +45,7 @@ EmulatedMouse::EmulatedMouse(MouseConfig config, int index) : config_(std::move(
   const std::string serial = config_.serial.empty() ? std::to_string(index) : config_.serial;
   basePath_ = std::string(base) + "#" + serial + "#";
   memory_.assign(static_cast<std::size_t>(config_.memorySize), 0xFF);
+  tracing_ = config_.trace;
   for (auto& level : registers_.dpi) level = {16, 16};
   for (auto& codes : registers_.buttonCode) codes.fill(0xFFFF);
   busyReads_ = config_.faults.initialBusy;
@@ -174,6 +175,18 @@ void EmulatedMouse::clearTrace() {
   trace_.clear();
 }
 
+void EmulatedMouse::setTracing(bool on) {
+  std::lock_guard guard(lock_);
+  tracing_ = on;
+}
+
+void EmulatedMouse::record(int interfaceIndex, TraceEntry::Kind kind,
+                           std::vector<std::uint8_t> bytes) {
+  if (tracing_) {
+    trace_.push_back({basePath_ + kInterfaceSuffixes[interfaceIndex], kind, std::move(bytes)});
+  }
+}
+
 void EmulatedMouse::setFaults(const MouseFaults& faults) {
   std::lock_guard guard(lock_);
   config_.faults = faults;
@@ -207,8 +220,7 @@ bool EmulatedMouse::setFeature(int interfaceIndex, std::span<const std::uint8_t>
   UnplugSink unplug;
   {
     std::lock_guard guard(lock_);
-    trace_.push_back({basePath_ + kInterfaceSuffixes[interfaceIndex], TraceEntry::Kind::SetFeature,
-                      std::vector<std::uint8_t>(report.begin(), report.end())});
+    record(interfaceIndex, TraceEntry::Kind::SetFeature, {report.begin(), report.end()});
     if (unplugged_ || interfaceIndex != kVendorInterface ||
         report.size() != static_cast<std::size_t>(config_.faults.featureLength)) {
       return false;
@@ -232,8 +244,7 @@ bool EmulatedMouse::setFeature(int interfaceIndex, std::span<const std::uint8_t>
 
 bool EmulatedMouse::getFeature(int interfaceIndex, std::span<std::uint8_t> report) {
   std::lock_guard guard(lock_);
-  trace_.push_back({basePath_ + kInterfaceSuffixes[interfaceIndex], TraceEntry::Kind::GetFeature,
-                    std::vector<std::uint8_t>(report.begin(), report.end())});
+  record(interfaceIndex, TraceEntry::Kind::GetFeature, {report.begin(), report.end()});
   const auto& faults = config_.faults;
   if (unplugged_ || interfaceIndex != kVendorInterface ||
       report.size() != static_cast<std::size_t>(faults.featureLength) ||
@@ -255,9 +266,7 @@ bool EmulatedMouse::getFeature(int interfaceIndex, std::span<std::uint8_t> repor
 std::optional<std::vector<std::uint8_t>> EmulatedMouse::indexedString(int interfaceIndex,
                                                                       int index) {
   std::lock_guard guard(lock_);
-  trace_.push_back({basePath_ + kInterfaceSuffixes[interfaceIndex],
-                    TraceEntry::Kind::IndexedString,
-                    {static_cast<std::uint8_t>(index)}});
+  record(interfaceIndex, TraceEntry::Kind::IndexedString, {static_cast<std::uint8_t>(index)});
   if (unplugged_) return std::nullopt;
   if (index == 120) {
     return std::vector<std::uint8_t>{'V',

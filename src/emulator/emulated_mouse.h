@@ -78,6 +78,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   std::vector<TraceEntry> trace() const;
   std::vector<std::vector<std::uint8_t>> requests() const;
   void clearTrace();
+  // Recording can be turned off for long runs (a server, a benchmark).
+  void setTracing(bool on);
 
   // Changes the faults at run time (the request counter keeps running).
   void setFaults(const MouseFaults& faults);
@@ -110,6 +112,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   std::size_t cell(std::uint32_t address) const;
   void execute(std::span<const std::uint8_t> request);  // lock_ held
   void sendInput(std::vector<std::uint8_t> report);
+  void record(int interfaceIndex, TraceEntry::Kind kind,
+              std::vector<std::uint8_t> bytes);                            // lock_ held
   std::vector<std::uint8_t> notificationReport(std::uint8_t event) const;  // lock_ held
 
   MouseConfig config_;
@@ -129,6 +133,7 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   int preambles_ = 0;
   bool unplugged_ = false;
   bool corrupt_ = false;
+  bool tracing_ = true;
   std::vector<TraceEntry> trace_;
   InputSink inputSink_;
   UnplugSink unplugSink_;

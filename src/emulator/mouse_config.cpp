@@ -131,6 +131,13 @@ const std::map<std::string, Setter>& setters() {
          config.serial = lower(text);
          return std::nullopt;
        }},
+      {"trace",
+       [](MouseConfig& config, std::string_view text) -> std::optional<std::string> {
+         const auto value = parseFlag(text);
+         if (!value) return "expected yes or no";
+         config.trace = *value;
+         return std::nullopt;
+       }},
       {"initial_busy", fault(&MouseFaults::initialBusy, kManyPolls)},
       {"busy_polls", fault(&MouseFaults::busyPolls, kManyPolls)},
       {"never_ready", flag(&MouseFaults::neverReady)},

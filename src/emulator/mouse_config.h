@@ -49,6 +49,7 @@ struct MouseConfig {
   std::uint16_t productId = kMouseProductId;
   std::uint16_t usagePage = 0xFF12;  // vendor page of the notification reports
   std::string serial;                // tells the paths of several mice apart
+  bool trace = true;                 // record every request (EmulatedMouse::trace)
   MouseFaults faults;
 
   friend bool operator==(const MouseConfig&, const MouseConfig&) = default;

@@ -22,6 +22,7 @@ TEST(MouseConfigFile, ParsesSectionsKeysAndFaults) {
       "product_id = 0x5678\n"
       "usage_page = 0xFF03\n"
       "serial = Left-1\n"
+      "trace = no\n"
       "; faults\n"
       "initial_busy = 2\n"
       "busy_polls = 3\n"
@@ -50,6 +51,7 @@ TEST(MouseConfigFile, ParsesSectionsKeysAndFaults) {
   expected.productId = 0x5678;
   expected.usagePage = 0xFF03;
   expected.serial = "left-1";
+  expected.trace = false;
   expected.faults = {2, 3, true, 10, 11, 12, 0x76, 8, true};
   EXPECT_EQ((*mice)[0], expected);
   EXPECT_EQ((*mice)[1], MouseConfig{});

@@ -102,7 +102,8 @@ void SettingsSession::readAllSettings() {
   if (auto end = device::readMacroEnd(lib_, p)) {
     const int memorySize = shared_.cache().memorySize;
     std::uint16_t macroEnd = *end;
-    const bool outside = macroEnd > memorySize;
+    // An unknown size (no probe answered) gives no limit to lower it to.
+    const bool outside = memorySize > 0x100 && macroEnd > memorySize;
     if (outside) macroEnd = static_cast<std::uint16_t>(memorySize - 0x100);
     shared_.update([&](SettingsCache& c) { c.macroEnd = macroEnd; });
     if (outside) {

@@ -47,6 +47,23 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
   return bytes;
 }
 
+// Reads the whole memory image, 7 bytes at a time while below the device id;
+// nothing when a read fails or the size was never learnt. Bytes the reads do
+// not reach (within the last four) stay as erased memory.
+std::optional<std::vector<std::uint8_t>> readImage(device::gmlib& lib, const std::string& path,
+                                                   int memorySize, Progress& progress) {
+  if (memorySize <= 0) return std::nullopt;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(memorySize + kImageReadStep), 0xFF);
+  for (int a = 0; a < memorySize - kDeviceIdBytes; a += kImageReadStep) {
+    device::Report reply{};
+    if (!device::readMemory(lib, path, static_cast<std::uint32_t>(a), reply)) return std::nullopt;
+    std::copy_n(reply.begin() + 2, kImageReadStep, image.begin() + a);
+    progress.set(static_cast<double>(a) / memorySize);
+  }
+  image.resize(static_cast<std::size_t>(memorySize));
+  return image;
+}
+
 }  // namespace
 
 void SettingsSession::backupSettings(UserDialogs& dialogs) {
@@ -63,44 +80,28 @@ void SettingsSession::backupSettings(UserDialogs& dialogs) {
   std::ofstream out(partial, std::ios::binary | std::ios::trunc);
   if (!out) return;
 
-  progress_.show(0.0);
   const SettingsCache c = shared_.cache();
-  const std::string p = path();
-  const int memorySize = c.memorySize;
-  // Bytes the reads do not reach (within the last four) stay as erased memory.
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(memorySize + kImageReadStep), 0xFF);
-  bool complete = true;
-  for (int a = 0; a < memorySize - kDeviceIdBytes; a += kImageReadStep) {
-    device::Report reply{};
-    if (!device::readMemory(lib_, p, static_cast<std::uint32_t>(a), reply)) {
-      complete = false;
-      break;
-    }
-    std::copy_n(reply.begin() + 2, kImageReadStep, image.begin() + a);
-    progress_.set(static_cast<double>(a) / memorySize);
-  }
-
-  if (complete) {
+  progress_.show(0.0);
+  auto image = readImage(lib_, path(), c.memorySize, progress_);
+  bool saved = false;
+  if (image) {
     BackupContents contents;
     contents.date = date;
-    contents.memorySize = memorySize;
+    contents.memorySize = c.memorySize;
     contents.reportInterval = c.reportInterval;
     contents.wheelRate = c.wheelRate;
-    for (int level = 0; level < kDpiLevelCount; ++level) {
-      const auto l = static_cast<std::size_t>(level);
-      contents.dpiX[l] = c.dpiX[l];
-      contents.dpiY[l] = c.dpiY[l];
-    }
-    contents.image.assign(image.begin(), image.begin() + memorySize);
+    contents.dpiX = c.dpiX;
+    contents.dpiY = c.dpiY;
+    contents.image = std::move(*image);
     const std::vector<std::uint8_t> bytes = serialiseBackup(contents);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     std::error_code error;
     if (out) std::filesystem::rename(partial, *file, error);
-    complete = out && !error;
+    saved = out && !error;
   }
-  if (!complete) {
+  if (!saved) {
     out.close();
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/session_rig.h"
@@ -379,6 +380,40 @@ TEST(MacroDirectory, ReadsNamesModesAndFreeRoom) {
   EXPECT_EQ(t.slots[6].name, "");
   EXPECT_EQ(t.slots[7].name, "Ab");
   EXPECT_EQ(t.free, 0x1F00 - 0x800 - 0x13 - 0x21 - 1 - 2);
+}
+
+}  // namespace
+}  // namespace vexmo::settings
+
+namespace vexmo::settings {
+namespace {
+
+// The interface thread keeps changing the cache and handling notifications
+// while a worker connects and runs the deferred writers; run under
+// ThreadSanitizer this shows the cache, the view and the connection state are
+// shared safely.
+TEST(Threads, InterfaceThreadAndWorkerShareTheCache) {
+  Rig rig;
+  rig.session->connect();
+  const std::uint8_t tag = rig.session->connectionTag();
+  std::thread worker([&] {
+    rig.session->connect();
+    rig.session->writeDpiXWorker();
+    rig.session->writeReportConfigWorker();
+    rig.session->commitWorker();
+  });
+  for (int i = 0; i < 200; ++i) {
+    rig.shared.update(
+        [&](SettingsCache& c) { c.dpiX[static_cast<std::size_t>(i % 4)] = i % 50 + 1; });
+    rig.session->onNotification(device::ProfileSwitched{tag, i % 5});
+    rig.session->selectPosition(i % 11);
+    (void)rig.shared.cache();
+    (void)rig.progress.fraction();
+  }
+  rig.session->assignButton(3, 8);
+  worker.join();
+  rig.session->renameProfile(2, "Race");
+  EXPECT_EQ(rig.shared.cache().profileNames[2], "Race");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "settings/utf16.h"
+#include "i18n/utf.h"
 
 namespace vexmo::settings {
 
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> serialiseBackup(const BackupContents& contents) {
   std::vector<std::uint8_t> out;
   out.reserve(contents.image.size() + 128);
   appendArchiveString(out, kBackupSignature);
-  appendArchiveString(out, toUtf16(contents.date));
+  appendArchiveString(out, i18n::utf8ToUtf16(contents.date));
   appendU32(out, static_cast<std::uint32_t>(contents.memorySize));
   appendU32(out, static_cast<std::uint32_t>(contents.reportInterval));
   appendU32(out, static_cast<std::uint32_t>(contents.wheelRate));
@@ -143,7 +143,7 @@ BackupParse parseBackup(std::span<const std::uint8_t> bytes) {
   if (!inRange(*memorySize, 64, 0x10000)) return result;
 
   BackupContents& out = result.contents;
-  out.date = toUtf8(*date);
+  out.date = i18n::utf16ToUtf8(*date);
   out.memorySize = *memorySize;
   const auto interval = c.i32();
   const auto wheel = c.i32();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/utf16.h"
+#include "i18n/utf.h"
 
 namespace vexmo::settings {
 
@@ -103,7 +103,7 @@ std::string decodeProfileName(std::span<const std::uint8_t, kProfileNameReadByte
     if (unit == 0 || unit == 0xFFFF) break;  // terminator, or erased memory
     units.push_back(unit);
   }
-  return toUtf8(units);
+  return i18n::utf16ToUtf8(units);
 }
 
 int profileNameLimit(int profile) {
@@ -111,8 +111,7 @@ int profileNameLimit(int profile) {
 }
 
 std::vector<std::uint8_t> encodeProfileName(int profile, std::string_view name) {
-  const std::u16string units =
-      cutUtf16(toUtf16(name), static_cast<std::size_t>(profileNameLimit(profile)));
+  const std::u16string units = i18n::utf8ToUtf16(limitProfileName(profile, name));
   const std::size_t size =
       profile == kProfileCount - 1 ? 2 * kProfileNameUnits : kProfileNameSpacing;
   std::vector<std::uint8_t> bytes(size, 0);
@@ -124,7 +123,7 @@ std::vector<std::uint8_t> encodeProfileName(int profile, std::string_view name) 
 }
 
 std::string limitProfileName(int profile, std::string_view name) {
-  return toUtf8(cutUtf16(toUtf16(name), static_cast<std::size_t>(profileNameLimit(profile))));
+  return i18n::truncateToUtf16Units(name, static_cast<std::size_t>(profileNameLimit(profile)));
 }
 
 std::string profileDisplayName(int profile, const std::string& name, const Texts& texts) {

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "device/commands.h"
-#include "settings/utf16.h"
+#include "i18n/utf.h"
 
 namespace vexmo::settings {
 
@@ -228,7 +228,7 @@ void SettingsSession::readMacroDirectory() {
       units.push_back(unit);
     }
     if (units.starts_with(u"_@")) units.erase(0, 2);
-    slot.name = toUtf8(units);
+    slot.name = i18n::utf16ToUtf8(units);
     table.free -= slot.end - slot.start + 1;
     table.slots[static_cast<std::size_t>(k)] = std::move(slot);
   }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "settings/session_rig.h"
-#include "settings/utf16.h"
 
 namespace vexmo::settings {
 namespace {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "settings/backup_file.h"
-#include "settings/utf16.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

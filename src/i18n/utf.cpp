@@ -1,5 +1,7 @@
 #include "i18n/utf.h"
 
+#include <limits>
+
 namespace vexmo::i18n {
 
 namespace {
@@ -142,10 +144,7 @@ std::vector<std::uint8_t> utf8ToUtf16LittleEndian(std::string_view utf8) {
 }
 
 std::string toValidUtf8(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) appendUtf8(out, decodeUtf8(utf8, pos));
-  return out;
+  return truncateToUtf16Units(utf8, std::numeric_limits<std::size_t>::max());
 }
 
 std::size_t utf16Length(std::string_view utf8) {
@@ -156,6 +155,7 @@ std::size_t utf16Length(std::string_view utf8) {
 
 std::string truncateToUtf16Units(std::string_view utf8, std::size_t maxUnits) {
   std::string out;
+  out.reserve(utf8.size());
   std::size_t units = 0;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = decodeUtf8(utf8, pos);

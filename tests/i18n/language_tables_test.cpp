@@ -4,9 +4,10 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
+
+#include "i18n/temp_folder.h"
 
 namespace vexmo::i18n {
 namespace {
@@ -118,23 +119,7 @@ TEST(LanguageChoiceTest, LocaleNames) {
   EXPECT_EQ(languageIdFromLocaleVariables("", "", ""), 1033);
 }
 
-class ProgramFolderTest : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = std::filesystem::path(testing::TempDir()) /
-              ("vexmo_lang_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  void writeFile(const char* name, const std::string& content) {
-    std::ofstream(folder_ / name, std::ios::binary) << content;
-  }
-
-  std::filesystem::path folder_;
-};
+using ProgramFolderTest = TempFolderTest;
 
 TEST_F(ProgramFolderTest, SetIniOverridesTheUserDefault) {
   const struct {

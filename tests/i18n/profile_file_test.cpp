@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
+#include "i18n/temp_folder.h"
 #include "i18n/utf.h"
 
 namespace vexmo::i18n {
@@ -195,24 +194,7 @@ TEST(ProfileWriteTest, CompletesOddFinalByteOfUtf16File) {
   EXPECT_EQ(reread.sections(), (std::vector<std::string>{"s", "LANG"}));
 }
 
-class ProfileFileOnDiskTest : public testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = std::filesystem::path(testing::TempDir()) /
-              ("vexmo_profile_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  static std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::filesystem::path folder_;
-};
+using ProfileFileOnDiskTest = TempFolderTest;
 
 TEST_F(ProfileFileOnDiskTest, MissingFileGivesDefaultAndWriteCreatesIt) {
   const auto file = folder_ / "set.ini";
@@ -229,10 +211,7 @@ TEST_F(ProfileFileOnDiskTest, MissingFileGivesDefaultAndWriteCreatesIt) {
 
 TEST_F(ProfileFileOnDiskTest, Utf16FileStaysUtf16) {
   const auto file = folder_ / "set.ini";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << encodeAs(TextEncoding::Utf16LittleEndian, "[LANG]\r\nid=1033\r\n");
-  }
+  writeFile("set.ini", encodeAs(TextEncoding::Utf16LittleEndian, "[LANG]\r\nid=1033\r\n"));
   ASSERT_TRUE(writeProfileString(file, "LANG", "id", "1042"));
   EXPECT_EQ(contents(file), encodeAs(TextEncoding::Utf16LittleEndian, "[LANG]\r\nid=1042\r\n"));
   EXPECT_EQ(readProfileString(file, "LANG", "id", ""), "1042");

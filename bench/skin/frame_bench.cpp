@@ -12,13 +12,15 @@ namespace {
 using vexmo::skin::_SKIN_MANAGER;
 using vexmo::skin::WindowPainter;
 
+// state.range(0): 1 with the spotlight and the progress box, 0 with the elements only.
 void BM_ComposeBusyFrame(benchmark::State& state) {
   _SKIN_MANAGER skin;
   WindowPainter window(skin);
   vexmo::skin::demo::PrepareImages(skin, window);
   vexmo::skin::demo::BuildBusyPage(skin);
-  window.overlay.dragHint = 2;
-  window.overlay.progressVisible = true;
+  const bool overlays = state.range(0) != 0;
+  window.overlay.dragHint = overlays ? 2 : 0;
+  window.overlay.progressVisible = overlays;
   window.overlay.progress = 0.456;
   window.SetPaintingEnabled(true);
   window.ComposeFrame(false);  // first frame builds the cached page backgrounds
@@ -28,7 +30,7 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
   }
   state.counters["elements"] = static_cast<double>(skin.ElementCount());
 }
-BENCHMARK(BM_ComposeBusyFrame)->Unit(benchmark::kMillisecond)->Repetitions(15);
+BENCHMARK(BM_ComposeBusyFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15);
 
 }  // namespace
 

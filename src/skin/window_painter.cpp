@@ -27,13 +27,12 @@ std::string WithName(std::string text, const std::string& name) {
 }
 
 // Four shadow layers under a modal box of size w x h whose corner sits at (n - dx, n).
+// Each layer is its rectangle clipped to its own rounded outline, that is the outline filled.
 void BoxShadow(QPainter& p, int start, int dx, int w, int h) {
   for (int k = 0; k < 4; ++k) {
     const int n = start - k;
-    p.save();
-    p.setClipPath(RoundedCorners(n - dx, n, n - dx + w, n + h, 6));
-    Fill(p, n - dx, n, w, h, 0x20202020u + static_cast<Argb>(k) * 0x20000000u);
-    p.restore();
+    p.fillPath(RoundedCorners(n - dx, n, n - dx + w, n + h, 6),
+               Colour(0x20202020u + static_cast<Argb>(k) * 0x20000000u));
   }
 }
 
@@ -149,23 +148,21 @@ std::optional<std::vector<SpotlightHole>> WindowPainter::SpotlightHoles(bool edi
 void WindowPainter::DrawPageOverlays(QPainter& p, bool editBoxVisible) {
   skin_.DrawElements(p);
   if (auto holes = SpotlightHoles(editBoxVisible)) {
-    QPainterPath clip;
-    clip.addRect(0, 0, kWidth, kHeight);
+    // The canvas with the holes as inner outlines, filled even-odd: the holes of one veil
+    // never overlap, and one path fill is much cheaper than a clip made by subtraction.
+    QPainterPath veil;
+    veil.setFillRule(Qt::OddEvenFill);
+    veil.addRect(0, 0, kWidth, kHeight);
     for (const SpotlightHole& hole : *holes) {
-      QPainterPath cut;
       if (hole.corner == 0) {
-        cut.addRect(hole.area);
+        veil.addRect(hole.area);
       } else {
-        cut =
-            RoundedCorners(hole.area.left(), hole.area.top(), hole.area.left() + hole.area.width(),
-                           hole.area.top() + hole.area.height(), hole.corner);
+        veil.addPath(RoundedCorners(hole.area.left(), hole.area.top(),
+                                    hole.area.left() + hole.area.width(),
+                                    hole.area.top() + hole.area.height(), hole.corner));
       }
-      clip = clip.subtracted(cut);
     }
-    p.save();
-    p.setClipPath(clip);
-    Fill(p, 0, 0, kWidth, kHeight, kVeil);
-    p.restore();
+    p.fillPath(veil, Colour(kVeil));
   }
   if (overlay.recordingMode >= 1) DrawRecordingPrompt(p);
 }
@@ -194,8 +191,7 @@ void WindowPainter::DrawRecordingPrompt(QPainter& p) const {
   p.save();
   if (overlay.recordingMode != 1) Fill(p, 0, 0, kWidth, kHeight, kDim);
   BoxShadow(p, 314, 28, 440, 90);
-  p.setClipPath(RoundedCorners(282, 310, 722, 400, 6));
-  Fill(p, 282, 310, 440, 90, kDim);
+  p.fillPath(RoundedCorners(282, 310, 722, 400, 6), Colour(kDim));
   Text(p, QRectF(282, 310, 440, 90), RecordingPromptText(), 0xFFFFFFFF, SkinFont(5), 1);
   p.restore();
 }
@@ -211,8 +207,7 @@ void WindowPainter::DrawProgressBox(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing, true);
   Fill(p, 0, 0, kWidth, kHeight, kDim);
   BoxShadow(p, 319, 23, 420, 80);
-  p.setClipPath(RoundedCorners(292, 315, 712, 395, 6));
-  Fill(p, 292, 315, 420, 80, 0x40808080);
+  p.fillPath(RoundedCorners(292, 315, 712, 395, 6), Colour(0x40808080));
   const double fraction = std::clamp(overlay.progress, 0.0, 1.0);
   Fill(p, 322, 351, 290, 8, 0xFF606060);
   Fill(p, 322, 351, static_cast<int>(fraction * 290), 8, 0xFFE06A00);

@@ -1,8 +1,18 @@
 #include "settings/texts.h"
 
+#include "i18n/language_tables.h"
 #include "settings/settings_model.h"
 
 namespace vexmo::settings {
+
+Texts Texts::fromLanguageTables(const i18n::LanguageTables& tables) {
+  return Texts([&tables](std::string_view family, int index) -> std::optional<std::string> {
+    if (index < 0) return std::nullopt;
+    const std::string& text = tables.text(family, static_cast<std::size_t>(index));
+    if (text.empty()) return std::nullopt;
+    return text;
+  });
+}
 
 std::string Texts::lookup(std::string_view family, int index, std::string_view fallback) const {
   if (lookup_) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace vexmo::i18n {
+class LanguageTables;
+}
+
 namespace vexmo::settings {
 
 // Looks up a text by key family and number, e.g. ("func_str", 3) or
@@ -18,6 +22,8 @@ class Texts {
  public:
   Texts() = default;
   explicit Texts(TextLookup lookup) : lookup_(std::move(lookup)) {}
+  // Texts of the current language tables, which must outlive this object.
+  static Texts fromLanguageTables(const i18n::LanguageTables& tables);
 
   // Name of function-table entry `listIndex` ("func_str%d").
   std::string functionName(int listIndex) const;

@@ -224,3 +224,21 @@ TEST(ProfileName, WritesStayInsideTheirSlot) {
 
 }  // namespace
 }  // namespace vexmo::settings
+
+#include "i18n/language_tables.h"
+
+namespace vexmo::settings {
+namespace {
+
+TEST(Texts, ComeFromTheLanguageTables) {
+  const i18n::LanguageTables tables;  // the built-in English tables
+  const Texts texts = Texts::fromLanguageTables(tables);
+  EXPECT_EQ(texts.functionName(29), "Show/Hide LED");
+  EXPECT_EQ(texts.positionName(5), "Vexmo Button 1");
+  EXPECT_EQ(texts.defaultProfileName(4), "Mode 5");
+  EXPECT_EQ(texts.message(14), "All setting will lose, continue?");
+  EXPECT_EQ(texts.message(13), "Reset");
+}
+
+}  // namespace
+}  // namespace vexmo::settings

@@ -2,10 +2,10 @@
 #include <QFontMetricsF>
 #include <QString>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "skin/skin_manager.h"
+#include "skin/typed_number.h"
 
 namespace vexmo::skin {
 
@@ -36,20 +36,6 @@ int RowAt(const _SKIN_ELEMENT& e, int py) {
 
 bool IsWait(const _LIST_ITEM& row) {
   return row.code[0] == kOpWaitShort || row.code[0] == kOpWaitLong;
-}
-
-// Integer value of typed text: leading blanks, an optional sign, then digits; the value
-// saturates instead of overflowing.
-long long TextToInteger(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
-    value = std::min(value * 10 + (text[i] - '0'), 1'000'000'000LL);
-  }
-  return negative ? -value : value;
 }
 
 QRect TooltipBox(const QRectF& r, int growLeftTop, int growRight, int growBottom) {
@@ -542,7 +528,7 @@ void _SKIN_MANAGER::CommitEdit() {
       if (e->hasRow(e->selectedRow)) {
         _LIST_ITEM& row = e->rows[static_cast<std::size_t>(e->selectedRow)];
         if (e->macroList != 0 && IsWait(row)) {
-          const int v = static_cast<int>(std::clamp(TextToInteger(typed), 0LL, 65535LL));
+          const int v = static_cast<int>(std::clamp(ParseTypedInteger(typed), 0LL, 65535LL));
           row.code[0] = v >= 256 ? kOpWaitLong : kOpWaitShort;
           row.size = v >= 256 ? 3 : 2;
           row.code[1] = static_cast<std::uint8_t>(v % 256);

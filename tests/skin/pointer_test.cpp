@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/skin_manager.h"
+#include "skin/typed_number.h"
 #include "skin_fakes.h"
 
 namespace vexmo::skin {
@@ -424,6 +425,21 @@ TEST_F(PointerTest, WaitRowsAreEditedAsNumbersAndStoredClamped) {
     EXPECT_EQ(host.EventKinds().back(), SE_EDITED);
     Ticks(40);
   }
+}
+
+TEST(TypedNumberTest, ReadsLeadingSignedDigitsAndSaturates) {
+  const std::vector<std::pair<std::string, long long>> cases = {
+      {"300", 300},
+      {"-5", -5},
+      {"  +42ms", 42},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"12 34", 12},
+      {"0065535", 65535},
+      {"99999999999999999999", kTypedIntegerLimit},
+      {"-99999999999999999999", -kTypedIntegerLimit}};
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseTypedInteger(text), value) << text;
 }
 
 TEST_F(PointerTest, SecondClickOnAModeRowCyclesItsOpcode) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "device/commands.h"
@@ -60,6 +61,33 @@ BENCHMARK(BM_ReadMemoryOverMandatedPauses)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same pauses without any traffic: what the pacer alone overshoots on
+// this machine, to tell it apart from the cost of the exchanges.
+void BM_MandatedPausesAlone(benchmark::State& state) {
+  RecordingPacer recorder;
+  {
+    emu::EmulatorBackend backend;
+    auto mouse = emu::EmulatedMouse::create({});
+    backend.addMouse(mouse);
+    device::gmlib lib(backend, recorder, false);
+    readMany(lib, mouse->vendorPath());
+  }
+  const auto pauses = recorder.pauses();
+  const double mandated = std::chrono::duration<double>(recorder.total()).count();
+  PrecisePacer precise;
+  double ratio = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto pause : pauses) precise.pause(pause);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ratio = wall / mandated;
+    state.SetIterationTime(wall);
+  }
+  state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_MandatedPausesAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -43,7 +43,8 @@ EmulatedMouse::EmulatedMouse(MouseConfig config, int index) : config_(std::move(
   char base[96];
   std::snprintf(base, sizeof base, "emu#vid_%04x&pid_%04x", config_.vendorId, config_.productId);
   const std::string serial = config_.serial.empty() ? std::to_string(index) : config_.serial;
-  basePath_ = std::string(base) + "#" + serial + "#";
+  idPart_ = base;
+  serialPart_ = "#" + serial;
   memory_.assign(static_cast<std::size_t>(config_.memorySize), 0xFF);
   tracing_ = config_.trace;
   for (auto& level : registers_.dpi) level = {16, 16};
@@ -71,7 +72,7 @@ hid::InterfaceInfo EmulatedMouse::interfaceInfo(int interfaceIndex) const {
   static constexpr std::uint16_t kUsages[4][2] = {
       {0x0001, 0x0002}, {0x0001, 0x0006}, {0x0000, 0x0001}, {0x000C, 0x0001}};
   hid::InterfaceInfo info;
-  info.path = basePath_ + kInterfaceSuffixes[interfaceIndex];
+  info.path = path(interfaceIndex);
   info.vendorId = config_.vendorId;
   info.productId = config_.productId;
   info.usagePage =
@@ -90,14 +91,18 @@ std::vector<std::shared_ptr<EmulatedInterface>> EmulatedMouse::interfaces() cons
   return interfaces_;
 }
 
+std::string EmulatedMouse::path(int interfaceIndex) const {
+  return idPart_ + "&" + kInterfaceSuffixes[interfaceIndex] + serialPart_;
+}
+
 std::vector<std::string> EmulatedMouse::paths() const {
   std::vector<std::string> out;
-  for (const char* suffix : kInterfaceSuffixes) out.push_back(basePath_ + suffix);
+  for (int i = 0; i < 4; ++i) out.push_back(path(i));
   return out;
 }
 
 std::string EmulatedMouse::vendorPath() const {
-  return basePath_ + kInterfaceSuffixes[kVendorInterface];
+  return path(kVendorInterface);
 }
 
 std::size_t EmulatedMouse::cell(std::uint32_t address) const {
@@ -183,7 +188,7 @@ void EmulatedMouse::setTracing(bool on) {
 void EmulatedMouse::record(int interfaceIndex, TraceEntry::Kind kind,
                            std::vector<std::uint8_t> bytes) {
   if (tracing_) {
-    trace_.push_back({basePath_ + kInterfaceSuffixes[interfaceIndex], kind, std::move(bytes)});
+    trace_.push_back({path(interfaceIndex), kind, std::move(bytes)});
   }
 }
 

@@ -58,6 +58,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   const MouseConfig& config() const { return config_; }
   // The four interfaces (vendor interface at kVendorInterface).
   std::vector<std::shared_ptr<EmulatedInterface>> interfaces() const;
+  // Paths look like "emu#vid_3f5a&pid_0098&mi_01&col02#0": the ids, the
+  // interface, and the serial (or the mouse's index).
   std::vector<std::string> paths() const;
   std::string vendorPath() const;
 
@@ -109,6 +111,7 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
 
  private:
   EmulatedMouse(MouseConfig config, int index);
+  std::string path(int interfaceIndex) const;
   std::size_t cell(std::uint32_t address) const;
   void execute(std::span<const std::uint8_t> request);  // lock_ held
   void sendInput(std::vector<std::uint8_t> report);
@@ -117,7 +120,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   std::vector<std::uint8_t> notificationReport(std::uint8_t event) const;  // lock_ held
 
   MouseConfig config_;
-  std::string basePath_;
+  std::string idPart_;      // "emu#vid_xxxx&pid_xxxx"
+  std::string serialPart_;  // "#serial"
   std::vector<std::shared_ptr<EmulatedInterface>> interfaces_;
 
   mutable std::mutex lock_;

@@ -38,6 +38,17 @@ std::string lowerAscii(std::string_view text) {
   return out;
 }
 
+// How a section or key name is compared: blanks around it ignored, ASCII
+// letters in lower case, invalid UTF-8 as U+FFFD (names read from the file are
+// always valid, so a name asked for must be made so too).
+std::string indexName(std::string_view name) {
+  name = trim(name);
+  for (std::size_t pos = 0; pos < name.size();) {
+    if (decodeUtf8(name, pos) == kReplacementCharacter) return lowerAscii(toValidUtf8(name));
+  }
+  return lowerAscii(name);
+}
+
 std::span<const std::uint8_t> asBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -147,19 +158,18 @@ void ProfileFile::buildIndex() {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     if (line.kind == LineKind::Section) {
-      std::string name = lowerAscii(line.name);
+      std::string name = indexName(line.name);
       // Only the first section of a name is ever read.
       section =
           sectionIndex_.emplace(name, i).second ? std::optional(std::move(name)) : std::nullopt;
     } else if (line.kind == LineKind::Entry && section) {
-      entryIndex_.emplace(*section + '\n' + lowerAscii(line.name), i);
+      entryIndex_.emplace(*section + '\n' + indexName(line.name), i);
     }
   }
 }
 
 std::optional<std::size_t> ProfileFile::findSection(std::string_view section) const {
-  // Names in the file are valid UTF-8, so the name asked for is made so too.
-  const auto found = sectionIndex_.find(lowerAscii(toValidUtf8(trim(section))));
+  const auto found = sectionIndex_.find(indexName(section));
   if (found == sectionIndex_.end()) return std::nullopt;
   return found->second;
 }
@@ -172,8 +182,7 @@ std::size_t ProfileFile::sectionEnd(std::size_t header) const {
 
 std::optional<std::size_t> ProfileFile::findEntry(std::string_view section,
                                                   std::string_view key) const {
-  const auto found = entryIndex_.find(lowerAscii(toValidUtf8(trim(section))) + '\n' +
-                                      lowerAscii(toValidUtf8(trim(key))));
+  const auto found = entryIndex_.find(indexName(section) + '\n' + indexName(key));
   if (found == entryIndex_.end()) return std::nullopt;
   return found->second;
 }

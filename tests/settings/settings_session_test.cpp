@@ -417,3 +417,53 @@ TEST(Threads, InterfaceThreadAndWorkerShareTheCache) {
 
 }  // namespace
 }  // namespace vexmo::settings
+
+namespace vexmo::settings {
+namespace {
+
+TEST(FailedReads, LeaveTheCacheAsItWas) {
+  Rig rig(mouseConfig(0x2000));
+  auto r = rig.mouse->registers();
+  r.reportConfig = 0x05;
+  r.wheelRate = 4;
+  r.dpi[1] = {30, 31};
+  r.buttonStatus[0][2] = 0x80;
+  r.buttonCode[0][2] = 0xFF32;
+  r.macroEnd = 0x1F00;
+  rig.mouse->setRegisters(r);
+  pokeName(*rig.mouse, profileNameAddress(0), u"Keep");
+  rig.mouse->poke(profileNameAddress(0) + 8, 0);
+  rig.mouse->poke(profileNameAddress(0) + 9, 0);
+  pokeEntry(*rig.mouse, 0, 0x0800, 0x0810, u"First", 1);
+  pokeEntry(*rig.mouse, 1, 0x0900, 0x0910, u"Second", 1);
+  rig.session->connect();
+  const SettingsCache before = rig.shared.cache();
+  ASSERT_EQ(before.profileNames[0], "Keep");
+
+  // Every exchange fails from the read of the second directory entry on.
+  rig.clear();
+  rig.session->forgetSettings();
+  rig.session->readAllSettings();
+  const auto requests = rig.requests();
+  const auto second = std::find(requests.begin(), requests.end(), bytes(rq::readMemory(32)));
+  ASSERT_NE(second, requests.end());
+  auto faults = rig.mouse->config().faults;
+  faults.failFrom = rig.mouse->requestCount() + static_cast<int>(second - requests.begin()) + 1;
+  rig.mouse->setFaults(faults);
+  rig.session->forgetSettings();
+  rig.session->readAllSettings();
+  const SettingsCache after = rig.shared.cache();
+  EXPECT_EQ(after.reportInterval, 5);
+  EXPECT_EQ(after.wheelRate, 4);
+  EXPECT_EQ(after.dpiX[1], 30);
+  EXPECT_EQ(after.dpiY[1], 31);
+  EXPECT_EQ(after.macroEnd, 0x1F00);
+  EXPECT_EQ(after.profileNames[0], "Keep");
+  EXPECT_EQ(after.button(0, 2), (ButtonSetting{0x00, 0xFFFF}));  // a failed button read
+  EXPECT_EQ(rig.shared.macros().slots[0].name, "First");         // read before the failure
+  EXPECT_TRUE(rig.shared.macros().slots[1].empty());             // the directory read stopped
+  EXPECT_FALSE(rig.progress.visible());
+}
+
+}  // namespace
+}  // namespace vexmo::settings

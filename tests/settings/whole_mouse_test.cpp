@@ -298,6 +298,13 @@ TEST_F(WholeMouse, ResetWritesEveryDefault) {
     EXPECT_EQ(rig.view.values["angle snap"], 0);
     EXPECT_EQ(rig.shared.macros().free, 0x1F00 - 0x800);
     EXPECT_EQ(rig.view.timers.front(), (std::pair{kCommitTimer, -1}));
+    // The overlay went through the reset's milestones, never past 1.
+    const auto& f = rig.progressSink.fractions;
+    for (double milestone : {0.2, 0.3, 1.0}) {
+      EXPECT_NE(std::find(f.begin(), f.end(), milestone), f.end()) << milestone;
+    }
+    EXPECT_LE(*std::max_element(f.begin(), f.end()), 1.0);
+    EXPECT_FALSE(rig.progress.visible());
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -356,6 +358,27 @@ TEST_F(IspRunTest, AlreadyInTheLoaderSkipsTheEntryReport) {
   EXPECT_EQ(sent().front(), frame(0x01, 0));
   EXPECT_EQ(pacer.recorder.pausesMs()[1], 5);  // no 14 ms entry wait
   EXPECT_EQ(loader().flash(), code());
+}
+
+// The way a user's image arrives: a file, here written by mkfirmware for a
+// loader version other than the emulated one.
+TEST_F(IspRunTest, ImageFileForAnotherLoaderIsRefusedBeforeErasing) {
+  const std::string path = ::testing::TempDir() + "isp-other-loader.bin";
+  const std::string tool = std::string(VEXMO_BIN_DIR) + "/mkfirmware";
+  ASSERT_EQ(std::system((tool + " '" + path + "' --version 00030100 --seed 7 >/dev/null").c_str()),
+            0);
+  std::string error;
+  image = loadFirmwareFile(path, &error);
+  std::remove(path.c_str());
+  ASSERT_EQ(image, emu::buildSyntheticFirmware({.version = {0x00, 0x03, 0x01, 0x00}, .seed = 7}))
+      << error;
+
+  addLoader();
+  const auto before = loader().flash();
+  runToEnd();
+  EXPECT_EQ(isp.Status(), IspStatus::kImageIdMismatch);
+  EXPECT_EQ(loader().commandCount(0x04), 0);
+  EXPECT_EQ(loader().flash(), before);
 }
 
 TEST_F(IspRunTest, TwoQualifyingInterfacesProgramNothing) {

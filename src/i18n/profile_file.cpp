@@ -324,6 +324,11 @@ bool ProfileFile::save(const std::filesystem::path& file) const {
     }
   }
   std::error_code error;
+  // The replacement keeps the permissions of the file it replaces.
+  const auto previous = std::filesystem::status(file, error);
+  if (!error && std::filesystem::exists(previous)) {
+    std::filesystem::permissions(temporary, previous.permissions(), error);
+  }
   std::filesystem::rename(temporary, file, error);
   if (error) {
     std::filesystem::remove(temporary, error);

@@ -217,6 +217,16 @@ TEST_F(ProfileFileOnDiskTest, Utf16FileStaysUtf16) {
   EXPECT_EQ(readProfileString(file, "LANG", "id", ""), "1042");
 }
 
+TEST_F(ProfileFileOnDiskTest, RewriteKeepsPermissions) {
+  const auto file = folder_ / "set.ini";
+  writeFile("set.ini", "[LANG]\r\nid=1\r\n");
+  const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read;
+  std::filesystem::permissions(file, mode);
+  ASSERT_TRUE(writeProfileString(file, "LANG", "id", "2"));
+  EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
+}
+
 TEST_F(ProfileFileOnDiskTest, UnusablePathsFailCleanly) {
   EXPECT_FALSE(writeProfileString(folder_ / "missing" / "set.ini", "LANG", "id", "1"));
   EXPECT_FALSE(writeProfileString(folder_, "LANG", "id", "1"));  // a folder, not a file

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "emulator/emulator_backend.h"
+
 namespace vexmo::device {
 namespace {
 
@@ -38,6 +40,25 @@ TEST(Notification, TagDecidesExceptForTilt) {
   EXPECT_FALSE(notificationApplies(DpiLevelSwitched{1, 1, {}, {}}, 2));
   EXPECT_FALSE(notificationApplies(DpiWheelState{1, 1, 1, 1, 1}, 2));
   EXPECT_TRUE(notificationApplies(TiltStep{0xEE, 1}, 2));
+}
+
+TEST(Notification, FromTheEmulatedMouse) {
+  emu::EmulatorBackend backend;
+  std::vector<Notification> events;
+  backend.setEventSink([&](const hid::Event& e) {
+    if (e.kind != hid::Event::Kind::Input) return;
+    if (auto event = parseNotification(e.report)) events.push_back(*event);
+  });
+  auto mouse = emu::EmulatedMouse::create({});
+  backend.addMouse(mouse);
+  auto registers = mouse->registers();
+  registers.dpi[2] = {24, 30};
+  mouse->setRegisters(registers);
+  mouse->userSwitchProfile(3);
+  mouse->userSwitchDpiLevel(2);
+  mouse->userTilt(-1);
+  EXPECT_EQ(events, (std::vector<Notification>{ProfileSwitched{0, 3},
+                                               DpiLevelSwitched{0, 2, 24, 30}, TiltStep{0, -1}}));
 }
 
 }  // namespace

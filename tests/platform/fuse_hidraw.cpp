@@ -280,6 +280,7 @@ bool FuseHidraw::start(std::string* error) {
   fuse_args args = FUSE_ARGS_INIT(1, argv);
   fs::create_directories(devDir_);
   session_ = fuse_session_new(&args, &ops, sizeof ops, this);
+  fuse_opt_free_args(&args);
   if (!session_ || fuse_session_mount(session_, devDir_.c_str()) != 0) {
     if (error) *error = "cannot mount a FUSE file system at " + devDir_;
     if (session_) fuse_session_destroy(session_);

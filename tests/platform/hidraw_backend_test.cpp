@@ -94,8 +94,8 @@ TEST_F(HidrawSysfs, OpenFailureNamesTheDeviceNode) {
 }
 
 TEST_F(HidrawSysfs, RescanReportsArrivalsAndRemovalsOfEveryCollection) {
+  EventCollector events;  // outlives the backend that feeds it
   HidrawBackend backend(optionsFor(sysfs_.root(), dir_ / "dev"));
-  EventCollector events;
   backend.setEventSink(events.sink());
   sysfs_.remove("hidraw1");
   backend.rescan();
@@ -141,6 +141,7 @@ class HidrawThroughFuse : public ::testing::Test {
   }
 
   TempDir dir_;
+  EventCollector events_;  // outlives the backends that feed it
   std::unique_ptr<emu::EmulatorBackend> emulator_;
   std::unique_ptr<test::FuseHidraw> rig_;
   std::unique_ptr<HidrawBackend> hidraw_;
@@ -195,7 +196,7 @@ TEST_F(HidrawThroughFuse, MissingPermissionIsAClearMessageAndTheNodeStaysListed)
 }
 
 TEST_F(HidrawThroughFuse, InputReportsOfTheVendorCollectionReachTheSink) {
-  EventCollector events;
+  EventCollector& events = events_;
   hidraw_->setEventSink(events.sink());
   mouse().userTilt(-2);
   const auto got = events.waitFor(1);
@@ -209,7 +210,7 @@ TEST_F(HidrawThroughFuse, InputReportsOfTheVendorCollectionReachTheSink) {
 }
 
 TEST_F(HidrawThroughFuse, UnplugAndPlugGiveFourNoticesEach) {
-  EventCollector events;
+  EventCollector& events = events_;
   hidraw_->setEventSink(events.sink());
   const auto m = emulator_->mice().at(0);
   emulator_->unplugMouse(m);

@@ -210,8 +210,8 @@ TEST(RemoteBackend, UnreachableSourceNamesTheSocket) {
 TEST(RemoteBackend, EventLinesReachTheSinkAndBadOnesAreSkipped) {
   TempDir dir;
   ScriptServer server(dir / "s", scripted({"", ""}));
+  EventCollector events;  // outlives the backend that feeds it
   RemoteBackend backend(dir / "s");
-  EventCollector events;
   backend.setEventSink(events.sink());
   server.pushEvent("INPUT dev#mi_01&col02#1 0012050302\nARRIVE\nNOISE x\nINPUT p zz\n");
   server.pushEvent("ARRIVE dev#mi_00#1\nREMOVE dev#mi_00#1\n");
@@ -269,8 +269,8 @@ TEST_F(RemoteRoundTrip, HandlesLeftOpenAreClosedWhenTheConnectionEnds) {
 }
 
 TEST_F(RemoteRoundTrip, ForwardsBackendEventsToEveryEventConnection) {
-  RemoteBackend first(dir_ / "s"), second(dir_ / "s");
   EventCollector a, b;
+  RemoteBackend first(dir_ / "s"), second(dir_ / "s");
   first.setEventSink(a.sink());
   second.setEventSink(b.sink());
   // The event connections are registered once a command round trip has

@@ -79,6 +79,7 @@ class VexmoEmu : public ::testing::Test {
   }
 
   TempDir dir_;
+  EventCollector events_;  // outlives the backend that feeds it
   pid_t pid_ = -1;
   FILE* control_ = nullptr;
   FILE* replies_ = nullptr;
@@ -104,7 +105,7 @@ TEST_F(VexmoEmu, ServesTheEmulatedMouse) {
 }
 
 TEST_F(VexmoEmu, ControlCommandsBecomeEvents) {
-  EventCollector events;
+  EventCollector& events = events_;
   backend_->setEventSink(events.sink());
   const std::string vendor = backend_->enumerate().at(2).path;
   auto got = eventsAfter(events, "tilt 0 5", 1);

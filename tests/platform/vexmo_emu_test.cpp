@@ -113,13 +113,19 @@ TEST_F(VexmoEmu, ControlCommandsBecomeEvents) {
   EXPECT_EQ(got.back().report.at(3), 0x03);
   EXPECT_EQ(got.back().report.at(4), 5);
 
-  const std::size_t before = got.size();
   EXPECT_EQ(command("input " + vendor + " 0012000b0102020300"), std::vector<std::string>{"ok"});
   EXPECT_EQ(command("unplug 0"), std::vector<std::string>{"ok"});
-  got = events.waitFor(before + 5);
-  ASSERT_EQ(got.size(), before + 5);
-  EXPECT_EQ(got[before].report, (std::vector<std::uint8_t>{0, 0x12, 0, 0x0B, 1, 2, 2, 3, 0}));
-  for (std::size_t i = before + 1; i < got.size(); ++i) {
+  // More tilts of the loop above may still come first; the report and the
+  // four removals are the last five events.
+  while (got.empty() || got.back().kind != Event::Kind::Removal || got.size() < 5 ||
+         got[got.size() - 4].kind != Event::Kind::Removal) {
+    const std::size_t had = got.size();
+    got = events.waitFor(had + 1);
+    ASSERT_GT(got.size(), had);
+  }
+  const std::size_t at = got.size() - 5;
+  EXPECT_EQ(got[at].report, (std::vector<std::uint8_t>{0, 0x12, 0, 0x0B, 1, 2, 2, 3, 0}));
+  for (std::size_t i = at + 1; i < got.size(); ++i) {
     EXPECT_EQ(got[i].kind, Event::Kind::Removal);
   }
   EXPECT_TRUE(backend_->enumerate().empty());

@@ -230,8 +230,7 @@ void _SKIN_MANAGER::DrawSlider(QPainter& p, _SKIN_ELEMENT* e) {
   const int spacing = w / (e->tickCount + 1);
   for (int i = 1; i <= e->tickCount; ++i) VLine(p, x + i * spacing, y, y + h, e->color4);
   p.setClipping(false);
-  const QImage& image = e->enabled != 0 ? e->images[0] : StateImage(*e, 3);
-  p.drawImage(thumb.topLeft(), image);
+  p.drawImage(thumb.topLeft(), e->images[0]);
 }
 
 void _SKIN_MANAGER::DrawProgressBar(QPainter& p, _SKIN_ELEMENT* e) {

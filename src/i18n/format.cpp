@@ -69,7 +69,7 @@ std::string numberAsText(const FormatArg::Value& value) {
   std::array<char, 64> buffer{};
   const auto result =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::get<double>(value));
-  return std::string(buffer.data(), result.ptr);
+  return {buffer.data(), result.ptr};
 }
 
 void toUpper(std::string& text) {
@@ -86,7 +86,7 @@ void pad(std::string& out, std::size_t count, char fill) {
 // or zeros between prefix and body.
 void emit(std::string& out, const Directive& d, std::string_view prefix, std::string_view body,
           std::size_t length, bool zeroPad) {
-  const std::size_t width = static_cast<std::size_t>(d.width);
+  const auto width = static_cast<std::size_t>(d.width);
   const std::size_t fill = width > length ? width - length : 0;
   if (d.left) {
     out += prefix;

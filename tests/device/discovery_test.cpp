@@ -30,6 +30,9 @@ TEST(Discovery, ListsTheIdentifiedVendorInterfacesInOrder) {
   emu::MouseConfig wrongLength;
   wrongLength.faults.featureLength = 65;
   rig.addMouse(wrongLength);
+  emu::MouseConfig garbled;
+  garbled.faults.corruptFrom = 1;
+  rig.addMouse(garbled);
   auto lib = rig.makeLib();
 
   const auto devices = lib->devices();

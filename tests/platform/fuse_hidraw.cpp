@@ -6,6 +6,7 @@
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -248,8 +249,13 @@ FuseHidraw::~FuseHidraw() {
   backend_.setEventSink({});
   if (session_) {
     fuse_session_exit(session_);
-    fuse_session_unmount(session_);
+    // Unmounting ends the kernel side, so the loop's read returns; only then
+    // may libfuse close the device the loop was reading (where the lazy
+    // unmount is not allowed, libfuse's own unmount ends the loop instead).
+    const bool unmounted = ::umount2(devDir_.c_str(), MNT_DETACH) == 0;
+    if (!unmounted) fuse_session_unmount(session_);
     if (loop_.joinable()) loop_.join();
+    if (unmounted) fuse_session_unmount(session_);
     fuse_session_destroy(session_);
   }
   for (auto& node : nodes_) {

@@ -53,24 +53,22 @@ bool IspProgrammer::SetChipName(std::string_view name) {
   return true;
 }
 
-bool IspProgrammer::SetVendorId(std::uint16_t id) {
+bool IspProgrammer::setId(std::uint16_t& slot, std::uint16_t id, IspStatus refusal) {
   devices_.clear();
   if (id == 0) {
-    refuse(IspStatus::kNoVendorId);
+    refuse(refusal);
     return false;
   }
-  vendorId_ = id;
+  slot = id;
   return true;
 }
 
+bool IspProgrammer::SetVendorId(std::uint16_t id) {
+  return setId(vendorId_, id, IspStatus::kNoVendorId);
+}
+
 bool IspProgrammer::SetProductId(std::uint16_t id) {
-  devices_.clear();
-  if (id == 0) {
-    refuse(IspStatus::kNoProductId);
-    return false;
-  }
-  productId_ = id;
-  return true;
+  return setId(productId_, id, IspStatus::kNoProductId);
 }
 
 bool IspProgrammer::SetPassword(std::string_view text) {

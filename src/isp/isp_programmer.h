@@ -85,6 +85,7 @@ class IspProgrammer {
 
   void refuse(IspStatus status) { status_.store(status, std::memory_order_release); }
   bool passwordValid() const;
+  bool setId(std::uint16_t& slot, std::uint16_t id, IspStatus refusal);
 
   void run(const Job& job, bool programOne);
   void programDevice(const Job& job);

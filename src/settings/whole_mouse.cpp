@@ -183,12 +183,19 @@ void SettingsSession::resetSettings(UserDialogs& dialogs) {
   if (!dialogs.askYesNo(options_.texts.message(14), options_.texts.message(13))) return;
   const std::string p = path();
   const int dpiStep = shared_.cache().dpiStep;
+  const int memorySize = shared_.cache().memorySize;
 
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 
   device::writeMacroEnd(lib_, p, kDefaultMacroEnd);
-  if (auto end = device::readMacroEnd(lib_, p)) device::writeMemoryByte(lib_, p, *end, kMarkerByte);
+  // The marker goes where the mouse says the macro area now ends, but never
+  // into the names and the device id at the top (a garbled answer would land
+  // there through the mirrored addresses).
+  const auto end = device::readMacroEnd(lib_, p);
+  if (end && *end >= kMacroAreaStart && *end < memorySize - (0x10000 - kProfileNameBase)) {
+    device::writeMemoryByte(lib_, p, *end, kMarkerByte);
+  }
 
   for (int profile = 0; profile < kProfileCount; ++profile) {
     for (int id = 0; id < kButtonIdCount; ++id) {

@@ -323,6 +323,22 @@ TEST_F(WholeMouse, ResetReportsAFailedDirectoryClearAndGoesOn) {
   EXPECT_EQ(rig.view.interaction.back(), true);
 }
 
+TEST_F(WholeMouse, ResetPutsNoMarkerWhereAGarbledMacroEndPoints) {
+  Rig rig(mouseConfig(0x2000));
+  rig.session->connect();
+  auto faults = rig.mouse->config().faults;
+  faults.corruptFrom = rig.mouse->requestCount() + 2;  // the read-back of the macro end
+  rig.mouse->setFaults(faults);
+  testing::ScriptedDialogs dialogs;
+  rig.clear();
+  rig.session->resetSettings(dialogs);
+  // Up to the reset's commit (the re-read after it probes the garbled mouse).
+  const auto requests = rig.requests();
+  const auto commit = std::find(requests.begin(), requests.end(), bytes(rq::commitSettings()));
+  ASSERT_NE(commit, requests.end());
+  EXPECT_EQ(countOf(std::vector<Bytes>(requests.begin(), commit), 0x02, 0x01), 0);
+}
+
 TEST_F(WholeMouse, BackupResetRestoreGivesTheMouseBack) {
   for (int size : {0x2000, 0x4000, 0x6000, 0x8000}) {
     Rig rig(mouseConfig(size));

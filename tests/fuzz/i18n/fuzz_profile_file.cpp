@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "i18n/profile_file.h"
+#include "i18n/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vexmo::i18n::ProfileFile;
@@ -28,9 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value(bytes.substr(2 * cut, cut % 20));
   if (file.set(section, key, value)) {
     const ProfileFile reread = ProfileFile::fromBytes(file.bytes());
-    const auto back = reread.value(section, key);
-    if (!back) std::abort();
     if (reread.encoding() != file.encoding()) std::abort();
+    // What reading gives for a written value: blanks around it dropped, one
+    // pair of enclosing quotes dropped, cut at 999 UTF-16 units.
+    std::string_view expected = value;
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!expected.empty() && blank(expected.front())) expected.remove_prefix(1);
+    while (!expected.empty() && blank(expected.back())) expected.remove_suffix(1);
+    if (expected.size() >= 2 && expected.front() == '"' && expected.back() == '"') {
+      expected = expected.substr(1, expected.size() - 2);
+    }
+    if (reread.value(section, key) !=
+        vexmo::i18n::truncateToUtf16Units(expected, vexmo::i18n::kMaxProfileValueLength)) {
+      std::abort();
+    }
   }
   return 0;
 }

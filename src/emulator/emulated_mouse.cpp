@@ -290,118 +290,25 @@ std::optional<std::vector<std::uint8_t>> EmulatedMouse::indexedString(int interf
 }
 
 void EmulatedMouse::execute(std::span<const std::uint8_t> request) {
-  Registers& r = registers_;
-  std::array<std::uint8_t, 9> out{};
+  Reply out{};
   const auto at = [&](std::size_t i) -> std::uint8_t {
     return i < request.size() ? request[i] : 0;
   };
   const std::uint8_t command = at(1);
-  const std::uint32_t address = at(3) | (std::uint32_t(at(4)) << 8);
-  const auto mem = [&](std::uint32_t a) -> std::uint8_t& { return memory_[cell(a)]; };
-
   switch (command) {
     case 0x00:  // connection tag
       if (at(2) == 0x02) tag_ = at(3);
       out[7] = tag_;
       break;
-    case 0x01: {  // registers
-      const bool write = (at(2) & 0x80) != 0;
-      const std::uint8_t reg = at(2) & 0x7F;
-      const int level = at(4) % kDpiLevels;
-      const int profile = at(3) % kProfiles;
-      const int button = at(4) % kButtons;
-      switch (reg) {
-        case 0x02:
-          ++commits_;
-          break;
-        case 0x03:
-          if (write) {
-            r.dpi[level][at(3) & 1] = at(5);
-          } else {
-            out[2] = r.dpi[level][0];
-            out[3] = r.dpi[level][1];
-          }
-          break;
-        case 0x05:
-          if (write) {
-            r.buttonStatus[profile][button] = at(5);
-            r.buttonCode[profile][button] = static_cast<std::uint16_t>(at(6) | at(7) << 8);
-          } else {
-            out[2] = r.buttonStatus[profile][button];
-            out[3] = r.buttonCode[profile][button] & 0xFF;
-            out[4] = r.buttonCode[profile][button] >> 8;
-          }
-          break;
-        case 0x07:
-          if (write) r.dpiIndex = at(3);
-          out[2] = r.dpiIndex;
-          break;
-        case 0x08:
-          if (write) r.profile = at(3);
-          out[2] = r.profile;
-          break;
-        case 0x0A:
-          if (write) r.macroEnd = static_cast<std::uint16_t>(at(3) | at(4) << 8);
-          out[2] = r.macroEnd & 0xFF;
-          out[3] = r.macroEnd >> 8;
-          break;
-        case 0x0B:
-          if (write) r.reportConfig = at(3);
-          out[2] = r.reportConfig;
-          break;
-        default:
-          break;
-      }
+    case 0x01:
+      executeRegister(at, out);
       break;
-    }
-    case 0x02: {  // memory
-      const std::uint8_t sub = at(2);
-      const auto chunk = [&](int first, int size) {
-        for (int i = 0; i < size; ++i) block_[first + i] = at(3 + i);
-      };
-      switch (sub) {
-        case 0x00:
-          for (int i = 0; i < 7; ++i) out[2 + i] = mem(address + i);
-          break;
-        case 0x01:
-          mem(address) = at(6);
-          break;
-        case 0x02:
-          mem(address) = at(6);
-          mem(address + 1) = at(7);
-          break;
-        case 0x03:
-          chunk(0, 6);
-          break;
-        case 0x05:
-          chunk(6, 6);
-          break;
-        case 0x06:
-          chunk(12, 6);
-          break;
-        case 0x07:
-          chunk(18, 6);
-          break;
-        case 0x08:
-          chunk(24, 6);
-          break;
-        case 0x09:
-          chunk(30, 2);
-          break;
-        case 0x04:
-          for (int i = 0; i < std::min<int>(at(6), 32); ++i) mem(address + i) = block_[i];
-          break;
-        case 0x0A:
-          for (int i = 0; i < 32; ++i) mem(address + i) = block_[i];
-          break;
-        default:
-          break;
-      }
+    case 0x02:
+      executeMemory(at, out);
       break;
-    }
     case 0x07:  // wheel rate
-      if (at(2) == 0x02) r.wheelRate = at(3);
-      if (at(2) == 0x00) out[3] = r.wheelRate;
+      if (at(2) == 0x02) registers_.wheelRate = at(3);
+      if (at(2) == 0x00) out[3] = registers_.wheelRate;
       break;
     case 0x08:
       ++preambles_;
@@ -420,6 +327,92 @@ void EmulatedMouse::execute(std::span<const std::uint8_t> request) {
   reply_ = out;
   replyReady_ = true;
   busyReads_ = std::max(busyReads_, config_.faults.busyPolls);
+}
+
+void EmulatedMouse::executeRegister(const RequestByte& at, Reply& out) {
+  Registers& r = registers_;
+  const bool write = (at(2) & 0x80) != 0;
+  const int level = at(4) % kDpiLevels;
+  const int profile = at(3) % kProfiles;
+  const int button = at(4) % kButtons;
+  const auto word = [&](std::size_t low) {
+    return static_cast<std::uint16_t>(at(low) | at(low + 1) << 8);
+  };
+  switch (at(2) & 0x7F) {
+    case 0x02:
+      ++commits_;
+      break;
+    case 0x03:
+      if (write) r.dpi[level][at(3) & 1] = at(5);
+      out[2] = r.dpi[level][0];
+      out[3] = r.dpi[level][1];
+      break;
+    case 0x05:
+      if (write) {
+        r.buttonStatus[profile][button] = at(5);
+        r.buttonCode[profile][button] = word(6);
+      }
+      out[2] = r.buttonStatus[profile][button];
+      out[3] = r.buttonCode[profile][button] & 0xFF;
+      out[4] = r.buttonCode[profile][button] >> 8;
+      break;
+    case 0x07:
+      if (write) r.dpiIndex = at(3);
+      out[2] = r.dpiIndex;
+      break;
+    case 0x08:
+      if (write) r.profile = at(3);
+      out[2] = r.profile;
+      break;
+    case 0x0A:
+      if (write) r.macroEnd = word(3);
+      out[2] = r.macroEnd & 0xFF;
+      out[3] = r.macroEnd >> 8;
+      break;
+    case 0x0B:
+      if (write) r.reportConfig = at(3);
+      out[2] = r.reportConfig;
+      break;
+    default:
+      break;
+  }
+}
+
+void EmulatedMouse::executeMemory(const RequestByte& at, Reply& out) {
+  // Block chunks: sub-command, first block byte, byte count.
+  static constexpr struct {
+    std::uint8_t code;
+    int first, size;
+  } kChunks[] = {{0x03, 0, 6},  {0x05, 6, 6},  {0x06, 12, 6},
+                 {0x07, 18, 6}, {0x08, 24, 6}, {0x09, 30, 2}};
+  const std::uint32_t address = at(3) | (std::uint32_t(at(4)) << 8);
+  const auto store = [&](int count) {
+    for (int i = 0; i < count; ++i) memory_[cell(address + i)] = block_[i];
+  };
+  switch (const std::uint8_t sub = at(2)) {
+    case 0x00:
+      for (std::size_t i = 0; i < 7; ++i) out[2 + i] = memory_[cell(address + i)];
+      break;
+    case 0x01:
+      memory_[cell(address)] = at(6);
+      break;
+    case 0x02:
+      memory_[cell(address)] = at(6);
+      memory_[cell(address + 1)] = at(7);
+      break;
+    case 0x04:
+      store(std::min<int>(at(6), kBlock));
+      break;
+    case 0x0A:
+      store(kBlock);
+      break;
+    default:
+      for (const auto& chunk : kChunks) {
+        if (chunk.code != sub) continue;
+        for (int i = 0; i < chunk.size; ++i) block_[chunk.first + i] = at(3 + i);
+      }
+      break;
+  }
 }
 
 std::vector<std::uint8_t> EmulatedMouse::notificationReport(std::uint8_t event) const {

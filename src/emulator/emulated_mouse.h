@@ -113,7 +113,13 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   EmulatedMouse(MouseConfig config, int index);
   std::string path(int interfaceIndex) const;
   std::size_t cell(std::uint32_t address) const;
-  void execute(std::span<const std::uint8_t> request);  // lock_ held
+  using Reply = std::array<std::uint8_t, 9>;
+  using RequestByte = std::function<std::uint8_t(std::size_t)>;  // 0 past the end
+  static constexpr int kBlock = 32;
+  // Carry out a request and prepare its reply (lock_ held).
+  void execute(std::span<const std::uint8_t> request);
+  void executeRegister(const RequestByte& at, Reply& out);
+  void executeMemory(const RequestByte& at, Reply& out);
   void sendInput(std::vector<std::uint8_t> report);
   void record(int interfaceIndex, TraceEntry::Kind kind,
               std::vector<std::uint8_t> bytes);                            // lock_ held
@@ -128,8 +134,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   std::vector<std::uint8_t> memory_;
   Registers registers_;
   std::uint8_t tag_ = 0;
-  std::array<std::uint8_t, 32> block_{};
-  std::array<std::uint8_t, 9> reply_{};
+  std::array<std::uint8_t, kBlock> block_{};
+  Reply reply_{};
   bool replyReady_ = false;
   int busyReads_ = 0;
   int requests_ = 0;

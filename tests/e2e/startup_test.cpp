@@ -44,6 +44,13 @@ class StartUp : public ::testing::Test {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("VEXMO_HID");
+    // Sanitizer builds: what happens inside system libraries is not the program's.
+    for (const auto& [variable, file] : {std::pair{"LSAN_OPTIONS", VEXMO_LSAN_SUPPRESSIONS},
+                                         std::pair{"TSAN_OPTIONS", VEXMO_TSAN_SUPPRESSIONS}}) {
+      const QString options = environment.value(variable);
+      environment.insert(variable,
+                         (options.isEmpty() ? "" : options + ":") + "suppressions=" + file);
+    }
     ASSERT_TRUE(x_.start(environment)) << x_.error();
   }
 
@@ -89,11 +96,21 @@ class StartUp : public ::testing::Test {
   std::string startOwner(const QStringList& args = {}) {
     start(args);
     std::vector<std::string> shown;
-    EXPECT_TRUE(until([&] { return (shown = windows(true)).size() == 1; }))
-        << "owner " << (started_.back()->state() == QProcess::Running ? "running" : "ended")
-        << ", windows of the display:\n"
-        << x_.run("xwininfo", {"-root", "-tree"}).toStdString();
+    EXPECT_TRUE(until([&] { return (shown = windows(true)).size() == 1; })) << situation();
     return shown.empty() ? std::string() : shown.front();
+  }
+
+  // What the started processes and the display look like, for failure messages.
+  std::string situation() const {
+    std::string text;
+    for (const auto& process : started_) {
+      text += "started process: ";
+      text += process->state() == QProcess::Running
+                  ? std::string("running")
+                  : "ended with " + std::to_string(process->exitCode());
+      text += '\n';
+    }
+    return text + "windows:\n" + x_.run("xwininfo", {"-root", "-tree"}).toStdString();
   }
 
   // The program's main windows (Qt adds an unmapped leader window of its own).
@@ -139,6 +156,10 @@ TEST_F(StartUp, NothingRunningCloseQuitsAtOnceShowingNothing) {
   noDisplay.insert("DISPLAY", ":none");
   EXPECT_EQ(runToEnd({"/close", "/langid=2052"}, noDisplay), 0);
   EXPECT_EQ(languageId(), "2052");
+  // A value that would add lines to set.ini is not written at all.
+  EXPECT_EQ(runToEnd({"/close", "/langid=7\n[SET]\nrecord_key=1"}, noDisplay), 0);
+  EXPECT_EQ(languageId(), "2052");
+  EXPECT_FALSE(i18n::ProfileFile::load(scratch_.path() / "program" / "set.ini")->hasSection("SET"));
   EXPECT_FALSE(std::filesystem::exists(signalFile("Vexmo4EventClose.sock")));
   EXPECT_FALSE(std::filesystem::exists(signalFile("Vexmo4RestoreEvent.lock")));
   EXPECT_TRUE(windows(false).empty());
@@ -151,7 +172,7 @@ TEST_F(StartUp, RunningPlainStartRestoresTheWindowAndQuits) {
 
   EXPECT_EQ(runToEnd({"/langid=1028"}), 0);
   EXPECT_EQ(languageId(), "1028");
-  EXPECT_TRUE(until([&] { return visible(window) && x_.activeWindow() == window; }));
+  EXPECT_TRUE(until([&] { return visible(window) && x_.activeWindow() == window; })) << situation();
   EXPECT_EQ(windows(false), std::vector<std::string>{window});
   EXPECT_EQ(started_.front()->state(), QProcess::Running);
 }
@@ -171,14 +192,14 @@ TEST_F(StartUp, RunningCloseEndsTheOwnerAndQuits) {
 TEST_F(StartUp, HiddenStartStaysHiddenUntilASecondStart) {
   start({"/hide"});
   // Listening means set up: from here on the window could have shown itself.
-  ASSERT_TRUE(
-      until([&] { return std::filesystem::exists(signalFile("Vexmo4RestoreEvent.sock")); }));
+  ASSERT_TRUE(until([&] { return std::filesystem::exists(signalFile("Vexmo4RestoreEvent.sock")); }))
+      << situation();
   // Not even created, so never shown, not for a single frame.
   EXPECT_TRUE(windows(false).empty());
 
   EXPECT_EQ(runToEnd({"/langid= 1041"}), 0);
   EXPECT_EQ(languageId(), "");
-  EXPECT_TRUE(until([&] { return windows(true).size() == 1; }));
+  EXPECT_TRUE(until([&] { return windows(true).size() == 1; })) << situation();
 }
 
 TEST_F(StartUp, AKilledOwnerDoesNotBlockTheNextStart) {

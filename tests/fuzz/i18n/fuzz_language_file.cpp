@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ProfileFile file = ProfileFile::fromBytes(bytes);
   const LanguageTables builtIn;
+  // The raw input as a format text, with arguments of every kind.
+  (void)formatText(bytes, 7, "name", -2.5, 0xFFFFFFFFu, -1, 'c');
   for (const int id : {kLanguageJapanese, kLanguageTraditionalChinese, kLanguageKorean, 1}) {
     const LanguageTables tables = loadLanguageTables(file, id);
     if (tables.text(StringTable::FunctionName, 30) != kEndMarker) std::abort();

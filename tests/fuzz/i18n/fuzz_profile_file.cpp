@@ -12,6 +12,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vexmo::i18n::ProfileFile;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The conversions agree with each other on any input.
+  const std::string valid = vexmo::i18n::toValidUtf8(bytes);
+  const std::u16string utf16 = vexmo::i18n::utf8ToUtf16(bytes);
+  if (vexmo::i18n::utf16ToUtf8(utf16) != valid) std::abort();
+  if (vexmo::i18n::utf16Length(bytes) != utf16.size()) std::abort();
+  if (vexmo::i18n::utf8FromUtf16LittleEndian(vexmo::i18n::utf16ToLittleEndian(utf16)) != valid) {
+    std::abort();
+  }
+
   ProfileFile file = ProfileFile::fromBytes(bytes);
   if (file.bytes() != bytes) std::abort();  // parsing alone must not change a byte
 

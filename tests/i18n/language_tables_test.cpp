@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -117,6 +118,18 @@ TEST(LanguageChoiceTest, LocaleNames) {
   EXPECT_EQ(languageIdFromLocaleVariables("", "ja_JP", "de_DE"), 1041);
   EXPECT_EQ(languageIdFromLocaleVariables("", "", "de_DE"), 1031);
   EXPECT_EQ(languageIdFromLocaleVariables("", "", ""), 1033);
+}
+
+TEST(LanguageChoiceTest, UserDefaultComesFromTheEnvironment) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string previous = saved ? saved : "";
+  ASSERT_EQ(setenv("LC_ALL", "ko_KR.UTF-8", 1), 0);
+  EXPECT_EQ(userDefaultLanguageId(), 1042);
+  if (saved) {
+    setenv("LC_ALL", previous.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 using ProgramFolderTest = TempFolderTest;

@@ -87,6 +87,11 @@ hid::InterfaceInfo EmulatedMouse::interfaceInfo(int interfaceIndex) const {
   return info;
 }
 
+MouseConfig EmulatedMouse::config() const {
+  std::lock_guard guard(lock_);
+  return config_;
+}
+
 std::vector<std::shared_ptr<EmulatedInterface>> EmulatedMouse::interfaces() const {
   return interfaces_;
 }
@@ -194,7 +199,9 @@ void EmulatedMouse::record(int interfaceIndex, TraceEntry::Kind kind,
 
 void EmulatedMouse::setFaults(const MouseFaults& faults) {
   std::lock_guard guard(lock_);
+  const int featureLength = config_.faults.featureLength;  // fixed with the interfaces
   config_.faults = faults;
+  config_.faults.featureLength = featureLength;
   busyReads_ = faults.initialBusy;
 }
 

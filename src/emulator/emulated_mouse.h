@@ -55,7 +55,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   // `index` makes the paths unique when the config gives no serial.
   static std::shared_ptr<EmulatedMouse> create(MouseConfig config, int index = 0);
 
-  const MouseConfig& config() const { return config_; }
+  // The configuration, with the faults in force now.
+  MouseConfig config() const;
   // The four interfaces (vendor interface at kVendorInterface).
   std::vector<std::shared_ptr<EmulatedInterface>> interfaces() const;
   // Paths look like "emu#vid_3f5a&pid_0098&mi_01&col02#0": the ids, the
@@ -83,7 +84,8 @@ class EmulatedMouse : public std::enable_shared_from_this<EmulatedMouse> {
   // Recording can be turned off for long runs (a server, a benchmark).
   void setTracing(bool on);
 
-  // Changes the faults at run time (the request counter keeps running).
+  // Changes the faults at run time (the request counter keeps running; the
+  // feature report length stays what the mouse was made with).
   void setFaults(const MouseFaults& faults);
   // Requests received so far (set-feature calls).
   int requestCount() const;

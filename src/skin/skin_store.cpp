@@ -53,6 +53,24 @@ QImage LoadOrNull(int id) {
   return id == 0 ? QImage() : LoadSkinImage(id);
 }
 
+// A fresh element of `kind` with its page and rectangle.
+std::unique_ptr<_SKIN_ELEMENT> Placed(int kind, int page, int x, int y, int width, int height) {
+  auto e = std::make_unique<_SKIN_ELEMENT>();
+  e->kind = kind;
+  e->page = page;
+  e->x = x;
+  e->y = y;
+  e->width = width;
+  e->height = height;
+  return e;
+}
+
+void SetColours(_SKIN_ELEMENT& e, Argb color2, Argb color3, Argb color4) {
+  e.color2 = color2;
+  e.color3 = color3;
+  e.color4 = color4;
+}
+
 }  // namespace
 
 QImage LoadSkinImage(int id) {
@@ -195,16 +213,8 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateSlider(const std::string& name, int page, in
                                            int width, int height, Argb color2, Argb color3,
                                            Argb color4, int thumbId, int disabledId,
                                            int commandId) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_SLIDER;
-  e->page = page;
-  e->x = x;
-  e->y = y;
-  e->width = width;
-  e->height = height;
-  e->color2 = color2;
-  e->color3 = color3;
-  e->color4 = color4;
+  auto e = Placed(EK_SLIDER, page, x, y, width, height);
+  SetColours(*e, color2, color3, color4);
   e->images[0] = LoadOrNull(thumbId);
   e->images[3] = LoadOrNull(disabledId);
   e->commandId = commandId;
@@ -216,21 +226,13 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateSpinBox(int step, int x, const std::string& 
                                             int y, int width, int height, int minValue,
                                             int maxValue, Argb textColor, Argb color2, Argb color3,
                                             Argb color4, int commandId, int backgroundId) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_SPIN;
+  auto e = Placed(EK_SPIN, page, x, y, width, height);
   e->step = step;
-  e->x = x;
-  e->page = page;
-  e->y = y;
-  e->width = width;
-  e->height = height;
   e->minValue = minValue;
   e->minLimit = minValue;
   e->maxValue = maxValue;
   e->textColor = textColor;
-  e->color2 = color2;
-  e->color3 = color3;
-  e->color4 = color4;
+  SetColours(*e, color2, color3, color4);
   e->commandId = commandId;
   const int middle = (minValue + maxValue) / 2;
   e->value = step != 0 ? middle / step * step : middle;
@@ -246,16 +248,8 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateSpinBox(int step, int x, const std::string& 
 _SKIN_ELEMENT* _SKIN_MANAGER::CreateProgressBar(const std::string& name, int page, int x, int y,
                                                 int width, int height, Argb color2, Argb color3,
                                                 Argb color4) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_PROGRESS;
-  e->page = page;
-  e->x = x;
-  e->y = y;
-  e->width = width;
-  e->height = height;
-  e->color2 = color2;
-  e->color3 = color3;
-  e->color4 = color4;
+  auto e = Placed(EK_PROGRESS, page, x, y, width, height);
+  SetColours(*e, color2, color3, color4);
   e->progress = 0.5;
   return Store(name, std::move(e));
 }
@@ -264,14 +258,8 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateCheckBox(const std::string& name, int page,
                                              const std::string& text, int x, int y, int width,
                                              int height, Argb textColor, int uncheckedId,
                                              int checkedId, int commandId) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_CHECK;
-  e->page = page;
+  auto e = Placed(EK_CHECK, page, x, y, width, height);
   e->text = text;
-  e->x = x;
-  e->y = y;
-  e->width = width;
-  e->height = height;
   e->textColor = textColor;
   e->images[0] = LoadOrNull(uncheckedId);
   e->images[1] = LoadOrNull(checkedId);
@@ -284,13 +272,7 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateRadioPanel(const std::string& name, int page
                                                int width, int height, const std::string& text,
                                                Argb textColor, int iconId, int hoverId,
                                                int radioGroup, int commandId) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_RADIO;
-  e->page = page;
-  e->x = x;
-  e->y = y;
-  e->width = width;
-  e->height = height;
+  auto e = Placed(EK_RADIO, page, x, y, width, height);
   e->text = text;
   e->textColor = textColor;
   e->images[0] = LoadOrNull(iconId);
@@ -305,15 +287,9 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateTextLabel(const std::string& name, int page,
                                               const std::string& text, int x, int y, int fontIndex,
                                               int width, int height, Argb textColor, Argb color2,
                                               int backgroundId, int visible, int enabled) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_LABEL;
-  e->page = page;
+  auto e = Placed(EK_LABEL, page, x, y, width, height);
   e->text = text;
-  e->x = x;
-  e->y = y;
   e->fontIndex = fontIndex;
-  e->width = width;
-  e->height = height;
   e->textColor = textColor;
   e->secondTextColor = textColor;
   e->color2 = color2;
@@ -329,17 +305,9 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateCalloutLabel(const std::string& name, int pa
                                                  int targetX, int targetY, int bendX, int bendY,
                                                  int imageId, int tag, int commandId, int visible,
                                                  int enabled) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_CALLOUT;
-  e->page = page;
-  e->x = x;
-  e->y = y;
-  e->width = width;
-  e->height = height;
+  auto e = Placed(EK_CALLOUT, page, x, y, width, height);
   e->textColor = textColor;
-  e->color2 = color2;
-  e->color3 = color3;
-  e->color4 = color4;
+  SetColours(*e, color2, color3, color4);
   e->text = text;
   e->linePoints = {targetX, targetY, bendX, bendY};
   e->images[0] = LoadOrNull(imageId);
@@ -354,17 +322,9 @@ _SKIN_ELEMENT* _SKIN_MANAGER::CreateToggleLabel(const std::string& name, int pag
                                                 int width, int height, Argb textColor, Argb color2,
                                                 Argb color3, Argb color4, const std::string& text,
                                                 int commandId) {
-  auto e = std::make_unique<_SKIN_ELEMENT>();
-  e->kind = EK_TOGGLE;
-  e->page = page;
-  e->x = x;
-  e->y = y;
-  e->width = width;
-  e->height = height;
+  auto e = Placed(EK_TOGGLE, page, x, y, width, height);
   e->textColor = textColor;
-  e->color2 = color2;
-  e->color3 = color3;
-  e->color4 = color4;
+  SetColours(*e, color2, color3, color4);
   e->text = text;
   e->commandId = commandId;
   return Store(name, std::move(e));

@@ -98,7 +98,6 @@ class SettingsSession {
   void resetSettings(UserDialogs& dialogs);
 
   SharedSettings& shared() { return shared_; }
-  const Texts& texts() const { return options_.texts; }
 
  private:
   std::string path() const;

@@ -50,7 +50,8 @@ inline constexpr std::uint16_t kDeviceIdMarkerAddress = 0xFFFE;
 inline constexpr int kSmallestMemory = 0x2000;
 inline constexpr int kLargestMemory = 0x8000;
 
-// Identity bytes an interface must show to be taken for one of the mice.
+// Indexed strings discovery reads: the identity ("V4" and the values of an
+// entry) and the product string ("QZ-1" asks for the preamble).
 inline constexpr int kIdentityStringIndex = 120;
 inline constexpr int kProductStringIndex = 199;
 

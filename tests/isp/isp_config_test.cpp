@@ -2,7 +2,6 @@
 // refused before a single report reaches the mouse.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 

@@ -174,6 +174,8 @@ struct FaultCase {
   bool flashUntouched;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 IspLoaderConfig::CommandFault fault(std::uint8_t code, int occurrence, Failure failure) {
   return {code, occurrence, failure};
 }

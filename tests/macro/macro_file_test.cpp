@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/temp_folder.h"
 #include "macro/macro_library.h"
 #include "macro/macro_text.h"
 #include "platform/keynames/key_names.h"
@@ -25,30 +26,18 @@ class RecordingPrompts final : public MacroPrompts {
   std::vector<std::string> messages;
 };
 
-class MacroFileTest : public testing::Test {
+class MacroFileTest : public i18n::TempFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) /
-           ("macro_file_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
-    const auto path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
+    writeFile(name.c_str(), std::string(bytes.begin(), bytes.end()));
+    return folder_ / name;
   }
   static Bytes read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto text = contents(path);
+    return Bytes(text.begin(), text.end());
   }
 
-  std::filesystem::path dir_;
+  const std::filesystem::path& dir_ = folder_;
   RecordingPrompts prompts_;
 };
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -177,6 +178,14 @@ class RecordingMemoryView final : public MacroMemoryView {
   std::vector<int> changedButtons;
 };
 
+class RecordingProgress final : public settings::ProgressSink {
+ public:
+  void progressShown(bool visible) override { shown.push_back(visible); }
+  void progressChanged(double fraction) override { fractions.push_back(fraction); }
+  std::vector<bool> shown;
+  std::vector<double> fractions;
+};
+
 class MacroMemoryTest : public testing::Test {
  protected:
   static constexpr std::uint16_t kMacroEnd = 0x1F00;
@@ -252,6 +261,14 @@ class MacroMemoryTest : public testing::Test {
     calls(lib, mouse->vendorPath());
     return mouse->requests();
   }
+  // The button writes the mouse received.
+  std::vector<Bytes> buttonWrites() const {
+    std::vector<Bytes> writes;
+    for (const auto& request : mouse_->requests()) {
+      if (request[1] == 0x01 && request[2] == 0x85) writes.push_back(request);
+    }
+    return writes;
+  }
   static std::uint8_t buttonId(int position) {
     return settings::kPositions[static_cast<std::size_t>(position)].buttonId;
   }
@@ -261,7 +278,8 @@ class MacroMemoryTest : public testing::Test {
   std::shared_ptr<emu::EmulatedMouse> mouse_;
   std::unique_ptr<device::gmlib> lib_;
   settings::SharedSettings shared_;
-  settings::Progress progress_;
+  RecordingProgress progressSink_;
+  settings::Progress progress_{&progressSink_};
   RecordingMemoryView view_;
   i18n::LanguageTables words_;
   std::unique_ptr<MacroMemory> memory_;
@@ -346,6 +364,24 @@ TEST_F(MacroMemoryTest, LongBodyWritePatterns) {
   }
 }
 
+TEST_F(MacroMemoryTest, ProgressFractionsOfBothWritePatterns) {
+  struct Case {
+    WritePattern pattern;
+    std::vector<double> fractions;
+  };
+  const Case cases[] = {
+      {WritePattern::FromEditor, {0.0, 0.25, 0.5, 0.75, 1.0}},
+      {WritePattern::FromFile, {0.0, 32 / 101.0, 64 / 101.0, 96 / 101.0, 100 / 101.0}},
+  };
+  for (const auto& c : cases) {
+    progressSink_ = {};
+    ASSERT_TRUE(
+        memory_->writeMacroToSlot(0, std::span<const std::uint8_t>(bodyOf(100)), c.pattern));
+    EXPECT_EQ(progressSink_.fractions, c.fractions);
+    EXPECT_EQ(progressSink_.shown, (std::vector<bool>{true, false}));
+  }
+}
+
 TEST_F(MacroMemoryTest, ReplacementInPlaceKeepsButtons) {
   place(0, 0x0800, bodyOf(0x12), "keep");
   place(1, 0x0900, bodyOf(0x20), "next");
@@ -356,7 +392,7 @@ TEST_F(MacroMemoryTest, ReplacementInPlaceKeepsButtons) {
   EXPECT_EQ(slot(0).start, 0x0800);
   EXPECT_EQ(slot(0).end, 0x081D);
   EXPECT_EQ(slot(0).name, "keep");
-  for (const auto& request : mouse_->requests()) EXPECT_NE(request[2], 0x85) << "no button write";
+  EXPECT_TRUE(buttonWrites().empty());
   EXPECT_EQ(shared_.cache().button(0, 3).code, 0x0800);
 }
 
@@ -374,10 +410,7 @@ TEST_F(MacroMemoryTest, MovedMacroRepointsEveryButtonThatPlayedIt) {
   const std::uint16_t moved = 0x0813 + 0x0D;
   EXPECT_EQ(slot(0).start, moved);
 
-  std::vector<Bytes> buttonWrites;
-  for (const auto& request : mouse_->requests()) {
-    if (request[1] == 0x01 && request[2] == 0x85) buttonWrites.push_back(request);
-  }
+  const auto buttonWrites = this->buttonWrites();
   std::vector<Bytes> expected;
   for (const auto& [profile, position] :
        std::vector<std::pair<int, int>>{{0, 3}, {1, 0}, {1, 6}, {4, 10}}) {
@@ -507,6 +540,9 @@ TEST_F(MacroMemoryTest, DefragmentationPacksInSlotOrderWithTheTargetLast) {
   });
   ASSERT_EQ(target, 4);
   EXPECT_EQ(rereads, 1);
+  ASSERT_FALSE(progressSink_.fractions.empty());
+  EXPECT_TRUE(std::is_sorted(progressSink_.fractions.begin(), progressSink_.fractions.end()));
+  EXPECT_LE(progressSink_.fractions.back(), 1.0);
 
   const std::vector<std::string> order{"one", "three", "seven", "nine", "target"};
   std::uint16_t address = 0x0800;
@@ -522,10 +558,7 @@ TEST_F(MacroMemoryTest, DefragmentationPacksInSlotOrderWithTheTargetLast) {
   }
   for (int k = 5; k < 64; ++k) EXPECT_TRUE(slot(k).empty()) << k;
 
-  std::vector<Bytes> buttonWrites;
-  for (const auto& request : mouse_->requests()) {
-    if (request[1] == 0x01 && request[2] == 0x85) buttonWrites.push_back(request);
-  }
+  const auto buttonWrites = this->buttonWrites();
   const auto first = device::request::writeButton(0, buttonId(0), true, slot(4).start);
   const auto second = device::request::writeButton(2, buttonId(4), true, slot(3).start);
   EXPECT_THAT(buttonWrites, testing::ElementsAre(Bytes(first.bytes.begin(), first.bytes.end()),

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/qt_test_support.h"
+#include "platform/temp_dir.h"
 
 namespace vexmo::platform {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::string_view kName = "Local\\Vexmo4EventClose";
 
 class NamedSignalTest : public ::testing::Test {
  protected:
-  test::ScratchFolder scratch_;
+  hid::test::TempDir scratch_;
   const std::filesystem::path& folder() const { return scratch_.path(); }
 };
 

@@ -1,14 +1,12 @@
-// Test support for code that needs Qt's event loop or a scratch folder.
+// Test support for code that needs Qt's event loop.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <filesystem>
+#include <QThread>
 #include <memory>
-#include <string>
 
 namespace vexmo::test {
 
@@ -26,37 +24,17 @@ class QtCoreEnvironment : public ::testing::Environment {
   std::unique_ptr<QCoreApplication> app_;
 };
 
-// Runs the event loop until `done()` holds or a generous bound passes; the
-// bound only keeps a broken test from hanging.
+// Handles events and polls until `done()` holds or a generous bound passes;
+// the bound only keeps a broken test from hanging.
 template <typename Predicate>
-bool eventually(Predicate done, int boundMs = 20000) {
+bool eventually(Predicate done, int boundMs = 30000) {
   const QDeadlineTimer deadline(boundMs);
-  while (!done()) {
+  for (;;) {
+    QCoreApplication::processEvents();
+    if (done()) return true;
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
   }
-  return true;
 }
-
-// A fresh folder under the system's temporary folder, removed with its
-// contents at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexmo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace vexmo::test

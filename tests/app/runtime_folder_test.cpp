@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/qt_test_support.h"
+#include "platform/temp_dir.h"
 
 namespace vexmo::platform {
 namespace {
@@ -28,7 +29,7 @@ class RuntimeFolderTest : public ::testing::Test {
     fallback_ = tmp_ / ("vexmo-" + std::to_string(::geteuid()));
   }
 
-  test::ScratchFolder scratch_;
+  hid::test::TempDir scratch_;
   std::filesystem::path xdg_, tmp_, fallback_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/qt_test_support.h"
+#include "platform/temp_dir.h"
 
 namespace vexmo::platform {
 namespace {
@@ -19,7 +20,7 @@ class UserKeyTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
-  test::ScratchFolder scratch_;
+  hid::test::TempDir scratch_;
 };
 
 TEST_F(UserKeyTest, IsCreatedOnceWithLanguageIdZero) {

@@ -4,27 +4,16 @@
 #include <sys/stat.h>
 
 #include <QSettings>
-#include <QThread>
 
 #include "app/qt_test_support.h"
 #include "e2e/x_session.h"
 #include "i18n/profile_file.h"
+#include "platform/temp_dir.h"
 
 namespace vexmo::test {
 namespace {
 
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
-
-// Polls `done` until it holds or the bound passes.
-template <typename Predicate>
-bool until(Predicate done) {
-  const QDeadlineTimer deadline(kBoundMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(50);
-  }
-  return true;
-}
 
 class StartUp : public ::testing::Test {
  protected:
@@ -96,7 +85,7 @@ class StartUp : public ::testing::Test {
   std::string startOwner(const QStringList& args = {}) {
     start(args);
     std::vector<std::string> shown;
-    EXPECT_TRUE(until([&] { return (shown = windows(true)).size() == 1; })) << situation();
+    EXPECT_TRUE(eventually([&] { return (shown = windows(true)).size() == 1; })) << situation();
     return shown.empty() ? std::string() : shown.front();
   }
 
@@ -135,7 +124,7 @@ class StartUp : public ::testing::Test {
         .value("LanguageID");
   }
 
-  ScratchFolder scratch_;
+  hid::test::TempDir scratch_;
   XSession x_;
   std::vector<std::unique_ptr<QProcess>> started_;
 };
@@ -168,11 +157,12 @@ TEST_F(StartUp, NothingRunningCloseQuitsAtOnceShowingNothing) {
 TEST_F(StartUp, RunningPlainStartRestoresTheWindowAndQuits) {
   const std::string window = startOwner();
   x_.run("xdotool", {"windowminimize", QString::fromStdString(window)});
-  ASSERT_TRUE(until([&] { return !visible(window); }));
+  ASSERT_TRUE(eventually([&] { return !visible(window); }));
 
   EXPECT_EQ(runToEnd({"/langid=1028"}), 0);
   EXPECT_EQ(languageId(), "1028");
-  EXPECT_TRUE(until([&] { return visible(window) && x_.activeWindow() == window; })) << situation();
+  EXPECT_TRUE(eventually([&] { return visible(window) && x_.activeWindow() == window; }))
+      << situation();
   EXPECT_EQ(windows(false), std::vector<std::string>{window});
   EXPECT_EQ(started_.front()->state(), QProcess::Running);
 }
@@ -192,14 +182,15 @@ TEST_F(StartUp, RunningCloseEndsTheOwnerAndQuits) {
 TEST_F(StartUp, HiddenStartStaysHiddenUntilASecondStart) {
   start({"/hide"});
   // Listening means set up: from here on the window could have shown itself.
-  ASSERT_TRUE(until([&] { return std::filesystem::exists(signalFile("Vexmo4RestoreEvent.sock")); }))
-      << situation();
+  ASSERT_TRUE(eventually([&] {
+    return std::filesystem::exists(signalFile("Vexmo4RestoreEvent.sock"));
+  })) << situation();
   // Not even created, so never shown, not for a single frame.
   EXPECT_TRUE(windows(false).empty());
 
   EXPECT_EQ(runToEnd({"/langid= 1041"}), 0);
   EXPECT_EQ(languageId(), "");
-  EXPECT_TRUE(until([&] { return windows(true).size() == 1; })) << situation();
+  EXPECT_TRUE(eventually([&] { return windows(true).size() == 1; })) << situation();
 }
 
 TEST_F(StartUp, AKilledOwnerDoesNotBlockTheNextStart) {

@@ -259,31 +259,43 @@ TEST_F(WholeMouse, ResetWritesEveryDefault) {
     rig.view.timers.clear();
     rig.session->resetSettings(dialogs);
 
-    const std::vector<Bytes> requests = rig.requests();
-    EXPECT_EQ(requests[0], bytes(rq::writeMacroEnd(0x1F00)));
-    EXPECT_EQ(requests[1], bytes(rq::readMacroEnd()));
-    EXPECT_EQ(requests[2], bytes(rq::writeMemoryByte(0x1F00, 0x12)));
-    EXPECT_EQ(countOf(requests, 0x01, 0x85), 60);
-    for (int p = 0; p < 5; ++p) {
-      for (int id = 0; id < 12; ++id) {
-        EXPECT_NE(std::find(requests.begin(), requests.end(),
-                            bytes(rq::writeButton(p, id, false, 0xFFFF))),
-                  requests.end());
+    // The whole reset, request by request, up to its commit.
+    std::vector<Bytes> expected{bytes(rq::writeMacroEnd(0x1F00)), bytes(rq::readMacroEnd()),
+                                bytes(rq::writeMemoryByte(0x1F00, 0x12))};
+    const auto block = [&](std::uint32_t address, const Bytes& data) {
+      for (const device::BlockChunk& chunk : device::kBlockChunks) {
+        if (chunk.first >= static_cast<int>(data.size())) break;
+        const auto size =
+            std::min<std::size_t>(static_cast<std::size_t>(chunk.size),
+                                  data.size() - static_cast<std::size_t>(chunk.first));
+        expected.push_back(bytes(rq::loadBlock(
+            chunk.code, std::span(data).subspan(static_cast<std::size_t>(chunk.first), size))));
       }
+      expected.push_back(data.size() == 32
+                             ? bytes(rq::commitBlock32(address))
+                             : bytes(rq::commitBlock(address, static_cast<int>(data.size()))));
+    };
+    for (int p = 0; p < 5; ++p) {
+      for (int id = 0; id < 12; ++id)
+        expected.push_back(bytes(rq::writeButton(p, id, false, 0xFFFF)));
+      block(profileNameAddress(p), Bytes(p == 4 ? 14 : 12, 0));
     }
     for (int level = 0; level < 4; ++level) {
       const auto d = static_cast<std::uint8_t>(c.steps[static_cast<std::size_t>(level)]);
-      EXPECT_NE(std::find(requests.begin(), requests.end(), bytes(rq::writeDpiX(level, d))),
-                requests.end());
-      EXPECT_NE(std::find(requests.begin(), requests.end(), bytes(rq::writeDpiY(level, d))),
-                requests.end());
+      expected.push_back(bytes(rq::writeDpiX(level, d)));
+      expected.push_back(bytes(rq::writeDpiY(level, d)));
     }
-    EXPECT_EQ(countOf(requests, 0x02, 0x0A), 64);  // the directory, page by page
-    const std::vector<Bytes> tail{bytes(rq::writeDpiIndex(2)),  bytes(rq::writeProfile(1)),
-                                  bytes(rq::writeProfile(0)),   bytes(rq::writeReportConfig(2)),
-                                  bytes(rq::writeWheelRate(1)), bytes(rq::commitSettings())};
-    const auto at = std::search(requests.begin(), requests.end(), tail.begin(), tail.end());
-    EXPECT_NE(at, requests.end());
+    for (std::uint32_t a = 0; a < 0x800; a += 32) block(a, Bytes(32, 0xFF));
+    for (const auto& r : {rq::writeDpiIndex(2), rq::writeProfile(1), rq::writeProfile(0),
+                          rq::writeReportConfig(2), rq::writeWheelRate(1), rq::commitSettings()}) {
+      expected.push_back(bytes(r));
+    }
+    const std::vector<Bytes> requests = rig.requests();
+    ASSERT_GE(requests.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<Bytes>(requests.begin(), requests.begin() + static_cast<long>(expected.size())),
+        expected);
+    EXPECT_EQ(countOf(requests, 0x01, 0x85), 60);
 
     const auto regs = rig.mouse->registers();
     EXPECT_EQ(regs.dpiIndex, 2);

@@ -25,6 +25,14 @@ void setError(std::string* error, const std::string& what, const std::string& pa
   if (error) *error = what + " " + path + ": " + std::strerror(errno);
 }
 
+// A stream socket and the address of `path` for it.
+UniqueFd newSocket(const std::string& path, sockaddr_un& addr, std::string* error) {
+  if (!makeAddress(path, addr, error)) return {};
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) setError(error, "cannot create a socket for", path);
+  return fd;
+}
+
 }  // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -45,12 +53,8 @@ void UniqueFd::reset(int fd) {
 
 UniqueFd connectUnix(const std::string& path, std::string* error) {
   sockaddr_un addr;
-  if (!makeAddress(path, addr, error)) return {};
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) {
-    setError(error, "cannot create a socket for", path);
-    return {};
-  }
+  UniqueFd fd = newSocket(path, addr, error);
+  if (!fd) return {};
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     setError(error, "cannot connect to", path);
     return {};
@@ -60,12 +64,8 @@ UniqueFd connectUnix(const std::string& path, std::string* error) {
 
 UniqueFd listenUnix(const std::string& path, std::string* error) {
   sockaddr_un addr;
-  if (!makeAddress(path, addr, error)) return {};
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) {
-    setError(error, "cannot create a socket for", path);
-    return {};
-  }
+  UniqueFd fd = newSocket(path, addr, error);
+  if (!fd) return {};
   ::unlink(path.c_str());
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(fd.get(), 16) != 0) {

@@ -271,6 +271,28 @@ TEST_F(RenderTest, GroupRowsAreNeverHighlighted) {
   EXPECT_TRUE(Near(Elements().pixel(380, 137), highlight));
 }
 
+TEST_F(RenderTest, EmptyListDrawsOnlyAFaintEndRow) {
+  skin.CreateImageElement(0, "l", EK_LIST, 100, 100, "", 0, 99);
+  skin.SetSize("l", 300, 200);
+  skin.endWord = "Ende";
+  QImage canvas = white;
+  canvas.fill(Qt::black);
+  QPainter p(&canvas);
+  skin.DrawElements(p);
+  p.end();
+  auto brightest = [&](int top, int bottom) {
+    int most = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 108; x < 392; ++x) most = std::max(most, qRed(canvas.pixel(x, y)));
+    }
+    return most;
+  };
+  const int endRow = brightest(100, 130);  // above the dotted separator at y 132
+  EXPECT_GT(endRow, 0);
+  EXPECT_LE(endRow, 0x4D + 1);
+  EXPECT_EQ(brightest(135, 165), 0);  // nothing in the second row
+}
+
 TEST_F(RenderTest, ScrollIndicatorOpacityIsCappedAt140) {
   _SKIN_ELEMENT* list = skin.CreateImageElement(0, "l", EK_LIST, 100, 100, "", 0, 99);
   skin.SetSize("l", 300, 200);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/commands.h"
@@ -144,6 +145,13 @@ TEST(ConfirmMacroSave, QuestionsAndMessages) {
        tableWith({{0, 0x0800, 0x08FF}, {1, 0x0940, 0x097F}, {2, 0x09C0, 0x09FF}}, 0x0A00),
        0x60,
        4,
+       true,
+       SaveDecision::Defragment,
+       {defrag}},
+      {"RefusedInPlaceAsksToDefragment",
+       tableWith({{0, 0x0800, 0x08FF}, {1, 0x0AF8, 0x0AFF}}, 0x0B00),
+       0x10,
+       1,
        true,
        SaveDecision::Defragment,
        {defrag}},
@@ -585,6 +593,25 @@ TEST_F(MacroMemoryTest, LoadFromSlotWalksTheStoredBody) {
   EXPECT_EQ(mouse_->requests().size(), 2u);  // 14 bytes in two 7-byte reads
   EXPECT_FALSE(memory_->loadMacroFromSlot(3));
   EXPECT_FALSE(progress_.visible());
+}
+
+TEST_F(MacroMemoryTest, WorkerWritesWhileTheInterfaceReadsTheTable) {
+  place(0, 0x0800, bodyOf(0x12), "busy");
+  place(1, 0x0813, bodyOf(8), "blocker");  // the new body has to move
+  assign(1, 2, 0x0800);
+  std::thread worker([&] {
+    ASSERT_TRUE(memory_->writeMacroToSlot(0, std::span<const std::uint8_t>(bodyOf(60)),
+                                          WritePattern::FromFile));
+  });
+  std::uint16_t start = 0;
+  for (int i = 0; i < 200; ++i) {
+    start = shared_.macros().slots[0].start;
+    (void)shared_.cache().button(1, 2);
+    (void)progress_.fraction();
+  }
+  worker.join();
+  EXPECT_NE(start, 0);
+  EXPECT_EQ(shared_.cache().button(1, 2).code, slot(0).start);
 }
 
 TEST_F(MacroMemoryTest, LibraryDrops) {

@@ -573,6 +573,33 @@ TEST_F(MacroMemoryTest, DefragmentationPacksInSlotOrderWithTheTargetLast) {
                                                  Bytes(second.bytes.begin(), second.bytes.end())));
 }
 
+TEST_F(MacroMemoryTest, DefragmentationNeverWritesAtOrPastTheMacroEnd) {
+  constexpr std::uint16_t kEnd = 0x082A;  // not on a page boundary
+  shared_.updateMacros([](MacroTable& t) { t.total = t.free = kEnd - kMacroAreaStart; });
+  place(0, 0x0812, bodyOf(23), "b");  // 0x0812-0x0829
+  place(1, 0x0800, bodyOf(11), "a");  // 0x0800-0x080B
+  mouse_->poke(kEnd, 0x12);           // the marker at the macro end
+  ASSERT_EQ(memory_->defragmentMacroMemory(-1, {}), 2);
+
+  const auto area = trafficOf([&](device::gmlib& lib, const std::string& p) {
+    Bytes packed = bodyOf(23);
+    packed.push_back(0);
+    const auto second = bodyOf(11);
+    packed.insert(packed.end(), second.begin(), second.end());
+    packed.push_back(0);
+    device::writeMemory32(lib, p, 0x0800, std::span(packed).subspan(0, 32));
+    device::writeMemory(lib, p, 0x0820, std::span(packed).subspan(32, 4));
+  });
+  const auto sent = mouse_->requests();
+  const auto reads = static_cast<std::ptrdiff_t>(4 + 2);  // 24 and 12 bytes, 7 per read
+  ASSERT_GE(sent.size(), area.size() + 6);
+  EXPECT_EQ(std::vector<Bytes>(sent.begin() + reads,
+                               sent.begin() + reads + static_cast<std::ptrdiff_t>(area.size())),
+            area);
+  EXPECT_EQ(mouse_->peek(kEnd), 0x12);
+  EXPECT_EQ(peek(32, 4), (Bytes{0x18, 0x08, 0x23, 0x08}));  // entry 1: "a" at 0x0818-0x0823
+}
+
 TEST_F(MacroMemoryTest, DefragmentationRefusesADirectoryThatDoesNotFit) {
   place(0, 0x0800, bodyOf(0x10), "a");
   shared_.updateMacros([](MacroTable& t) {

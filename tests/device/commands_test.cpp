@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <numeric>
+#include <thread>
 
 #include "device/rig.h"
 
@@ -304,6 +305,34 @@ TEST_F(CommandReplies, WriteMemory32AndFailingChunks) {
   EXPECT_FALSE(writeMemory(*lib, path, 0x0900, data));
   EXPECT_EQ(mouse->requestCount(), faults.failFrom);
   EXPECT_EQ(mouse->peek(0x0900), 0xFF);
+}
+
+// Gives the other thread a chance at every pause of the handshake.
+class YieldingPacer final : public Pacer {
+ public:
+  void pause(std::chrono::microseconds) override { std::this_thread::yield(); }
+};
+
+TEST(CommandsConcurrency, BlockWritesKeepTheirChunksTogether) {
+  Rig rig;
+  auto mouse = rig.addMouse();
+  YieldingPacer pacer;
+  gmlib lib(rig.backend, pacer, false);
+  const auto path = mouse->vendorPath();
+  const auto writer = [&](std::uint8_t fill, std::uint32_t base) {
+    const std::vector<std::uint8_t> data(20, fill);
+    for (std::uint32_t i = 0; i < 100; ++i) writeMemory(lib, path, base + 0x20 * i, data);
+  };
+  std::thread first(writer, 0x11, 0x1000);
+  std::thread second(writer, 0x22, 0x2000);
+  first.join();
+  second.join();
+  for (std::uint32_t i = 0; i < 100 * 0x20; i += 0x20) {
+    for (std::uint32_t j = 0; j < 20; ++j) {
+      ASSERT_EQ(mouse->peek(0x1000 + i + j), 0x11);
+      ASSERT_EQ(mouse->peek(0x2000 + i + j), 0x22);
+    }
+  }
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
+#include <QTextOption>
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "skin/skin_element.h"
 
@@ -74,14 +78,57 @@ inline Qt::Alignment Horizontal(int align) {
   }
 }
 
-// Text centred vertically in `box`, wrapped at words and clipped to the box.
+// Laid-out text for one string, font, box width and alignment. Layout is the dear part of
+// drawing text, and the same captions are drawn on every frame, so layouts are kept; the
+// cache is dropped whole when it grows large (changing values make new strings).
+inline const QStaticText& LaidOutText(const std::string& text, const QFont& font, double width,
+                                      int align) {
+  struct Key {
+    std::string text;
+    const QFont* font;
+    int width;
+    int align;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string>()(k.text) ^ (std::hash<const void*>()(k.font) << 1) ^
+             (static_cast<std::size_t>(k.width) << 8) ^ static_cast<std::size_t>(k.align);
+    }
+  };
+  static std::unordered_map<Key, QStaticText, KeyHash> cache;
+  Key key{text, &font, qRound(width * 4), align};
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  if (cache.size() > 4096) cache.clear();
+  QStaticText laidOut(QString::fromStdString(text));
+  QTextOption option(Horizontal(align));
+  option.setWrapMode(QTextOption::WordWrap);
+  laidOut.setTextOption(option);
+  laidOut.setTextWidth(width);
+  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+  laidOut.prepare(QTransform(), font);
+  return cache.emplace(std::move(key), std::move(laidOut)).first->second;
+}
+
+// Text centred vertically in `box`, wrapped at words and clipped to the box. `font` must
+// outlive the program's drawing (the font tables do).
 inline void Text(QPainter& p, const QRectF& box, const std::string& text, Argb argb,
                  const QFont& font, int align = 1) {
   if (text.empty() || box.width() <= 0 || box.height() <= 0) return;
+  const QStaticText& laidOut = LaidOutText(text, font, box.width(), align);
+  const QSizeF size = laidOut.size();
   p.setFont(font);
   p.setPen(Colour(argb));
-  p.drawText(box, static_cast<int>(Horizontal(align) | Qt::AlignVCenter) | Qt::TextWordWrap,
-             QString::fromStdString(text));
+  const QPointF at(box.left(), box.top() + (box.height() - size.height()) / 2);
+  if (size.height() <= box.height() && size.width() <= box.width()) {
+    p.drawStaticText(at, laidOut);
+    return;
+  }
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.drawStaticText(at, laidOut);
+  p.restore();
 }
 
 // Four lines down from the top edge and two up from the bottom edge.

@@ -112,6 +112,24 @@ TEST_F(PointerTest, ClickDispatchNeedsForegroundAndInteractionOrAlwaysActive) {
   }
 }
 
+TEST_F(PointerTest, CheckBoxesAnswerOnlyOnTheirBoxImage) {
+  constexpr int kBox16 = 905;
+  _SKIN_ELEMENT* check =
+      skin.CreateCheckBox("x y indep", 2, "X and Y", 100, 100, 150, 20, 0, kBox16, 906, 40);
+  skin.currentPage = 2;
+  // The box sits at (100, 102), 16 x 16, and is hit one pixel past its size.
+  for (auto [x, y, hits] : {std::tuple{100, 102, true}, std::tuple{116, 118, true},
+                            std::tuple{117, 110, false}, std::tuple{200, 110, false}}) {
+    host.events.clear();
+    Click(x, y);
+    Ticks(40);
+    EXPECT_EQ(host.events.size(), hits ? 1u : 0u) << x << "," << y;
+    if (hits) {
+      EXPECT_EQ(host.events[0].element, check);
+    }
+  }
+}
+
 TEST_F(PointerTest, DragStartsOnlyAfterMovingMoreThanThreePixels) {
   struct Case {
     int dx, dy;

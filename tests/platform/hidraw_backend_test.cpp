@@ -195,6 +195,17 @@ TEST_F(HidrawThroughFuse, MissingPermissionIsAClearMessageAndTheNodeStaysListed)
   EXPECT_EQ(hidraw_->enumerate().size(), 4u);
 }
 
+TEST_F(HidrawThroughFuse, ANodeNowHoldingAnotherDeviceIsNotOpened) {
+  // sysfs lists other ids than the node answers to HIDIOCGRAWINFO.
+  const fs::path uevent = fs::canonical(dir_.path() / "sys/class/hidraw/hidraw1/device") / "uevent";
+  std::ofstream(uevent) << "HID_ID=0003:00001234:00000098\n";
+  const auto listed = hidraw_->enumerate();
+  ASSERT_EQ(listed.size(), 4u);
+  std::string error;
+  EXPECT_EQ(hidraw_->open(listed[2].path, &error), kInvalidHandle);
+  EXPECT_NE(error.find("is not the HID device"), std::string::npos) << error;
+}
+
 TEST_F(HidrawThroughFuse, InputReportsOfTheVendorCollectionReachTheSink) {
   EventCollector& events = events_;
   hidraw_->setEventSink(events.sink());

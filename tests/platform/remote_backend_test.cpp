@@ -221,6 +221,22 @@ TEST(RemoteBackend, EventLinesReachTheSinkAndBadOnesAreSkipped) {
                                 {Event::Kind::Removal, kMouse.path, {}}}));
 }
 
+TEST(RemoteBackend, TheNextOperationReopensAnEndedEventConnection) {
+  TempDir dir;
+  ScriptServer server(dir / "s", scripted({"", ""}));
+  EventCollector events;  // outlives the backend that feeds it
+  RemoteBackend backend(dir / "s");
+  backend.setEventSink(events.sink());
+  server.pushEvent("ARRIVE first\n");
+  ASSERT_EQ(events.waitFor(1).size(), 1u);
+  server.dropEvents();
+  // Commands go on; one of them, once the end has been seen, connects again.
+  while (!server.hasEvents()) ASSERT_EQ(backend.enumerate().size(), 1u);
+  server.pushEvent("REMOVE first\n");
+  EXPECT_EQ(events.waitFor(2), (std::vector<Event>{{Event::Kind::Arrival, "first", {}},
+                                                   {Event::Kind::Removal, "first", {}}}));
+}
+
 // The server in front of a backend, and the client in front of the server.
 class RemoteRoundTrip : public ::testing::Test {
  protected:

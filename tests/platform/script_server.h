@@ -43,6 +43,16 @@ class ScriptServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  // Ends the event connection (the program may open a new one).
+  void dropEvents() {
+    std::lock_guard lock(mutex_);
+    if (eventFd_ >= 0) ::shutdown(eventFd_, SHUT_RDWR);
+    eventFd_ = -1;
+  }
+  bool hasEvents() const {
+    std::lock_guard lock(mutex_);
+    return eventFd_ >= 0;
+  }
   // Waits until an event connection is there, then writes `line` to it.
   void pushEvent(const std::string& line) {
     std::unique_lock lock(mutex_);

@@ -12,6 +12,7 @@ namespace vexmo::device {
 namespace {
 
 using testing::Rig;
+using testing::YieldingPacer;
 using Bytes = std::vector<std::uint8_t>;
 
 struct CommandCase {
@@ -306,12 +307,6 @@ TEST_F(CommandReplies, WriteMemory32AndFailingChunks) {
   EXPECT_EQ(mouse->requestCount(), faults.failFrom);
   EXPECT_EQ(mouse->peek(0x0900), 0xFF);
 }
-
-// Gives the other thread a chance at every pause of the handshake.
-class YieldingPacer final : public Pacer {
- public:
-  void pause(std::chrono::microseconds) override { std::this_thread::yield(); }
-};
 
 TEST(CommandsConcurrency, BlockWritesKeepTheirChunksTogether) {
   Rig rig;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "device/gmlib.h"
@@ -30,6 +31,13 @@ struct Rig {
     for (const auto& mouse : mice) mouse->clearTrace();
     return lib;
   }
+};
+
+// Gives other threads a chance at every pause of the handshake, so that
+// traffic from two threads would interleave if the lock let it.
+class YieldingPacer final : public Pacer {
+ public:
+  void pause(std::chrono::microseconds) override { std::this_thread::yield(); }
 };
 
 // An interface that answers feature reads from a script: each entry is the

@@ -136,19 +136,23 @@ TEST(Transport, ExchangeRejectsBuffersShorterThanTheLength) {
 TEST(Transport, ConcurrentCommandsNeverInterleave) {
   Rig rig;
   auto mouse = rig.addMouse();
-  for (std::uint32_t a = 0; a < 0x100; ++a) mouse->poke(a, static_cast<std::uint8_t>(a));
-  auto lib = rig.makeLib();
+  auto registers = mouse->registers();
+  for (std::uint8_t level = 0; level < 4; ++level) registers.dpi[level] = {level, level};
+  mouse->setRegisters(registers);
+  testing::YieldingPacer pacer;
+  gmlib lib(rig.backend, pacer, false);
   const auto path = mouse->vendorPath();
   std::atomic<int> mismatches{0};
-  const auto reader = [&](std::uint32_t base) {
-    for (std::uint32_t i = 0; i < 100; ++i) {
-      Report reply{};
-      const std::uint32_t address = base + (i % 64);
-      if (!readMemory(*lib, path, address, reply) || reply[2] != address) ++mismatches;
+  // Each thread asks for its own DPI level; a reply to the other thread's
+  // request would carry the other level's values.
+  const auto reader = [&](int level) {
+    for (int i = 0; i < 100; ++i) {
+      const auto values = readDpiLevel(lib, path, level);
+      if (!values || values->x != level) ++mismatches;
     }
   };
-  std::thread first(reader, 0x00);
-  std::thread second(reader, 0x80);
+  std::thread first(reader, 1);
+  std::thread second(reader, 2);
   first.join();
   second.join();
   EXPECT_EQ(mismatches.load(), 0);

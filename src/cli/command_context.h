@@ -1,0 +1,80 @@
+// What every command of the tool works with: the parsed invocation, the
+// streams, the device-access object with the device list, and the settings
+// session over the shared settings cache, as the window holds them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/json.h"
+#include "cli/vexmoctl.h"
+#include "device/gmlib.h"
+#include "i18n/language_tables.h"
+#include "settings/settings_cache.h"
+#include "settings/settings_session.h"
+
+namespace vexmo::cli {
+
+class CommandContext {
+ public:
+  CommandContext(const Invocation& invocation, Console& console, hid::Backend& backend,
+                 Pacer& pacer, const Environment& env);
+
+  // Discovers the mice and picks the one --device names. kExitSuccess, or
+  // kExitNoMouse after saying so.
+  int selectMouse();
+  // selectMouse, then the window's connect: a new connection tag and the full
+  // read. kExitFailure when the mouse does not keep the tag.
+  int connect();
+
+  // Prints "vexmoctl: TEXT" on standard error and returns kExitFailure.
+  int fail(std::string_view text);
+  int usage(std::string_view text);
+  // The result: JSON with --json, otherwise the plain text.
+  void print(const Json& json, std::string_view plain);
+
+  // A number operand, decimal or 0x hex, within [minimum, maximum]; nothing
+  // (and a usage message) otherwise.
+  std::optional<int> number(const std::string& text, int minimum, int maximum,
+                            std::string_view what);
+
+  const std::string& path() const { return mouse_->path; }
+  const device::_DEVICE_& mouse() const { return *mouse_; }
+
+  const Invocation& invocation;
+  Console& console;
+  hid::Backend& backend;
+  Pacer& pacer;
+  const i18n::LanguageTables& words;
+  settings::Texts texts;
+  Prompter prompter;
+  ProgressBar bar;
+  settings::Progress progress;
+  device::gmlib lib;
+  settings::SharedSettings shared;
+  settings::SettingsView view;
+  settings::SettingsSession session;
+
+ private:
+  std::optional<device::_DEVICE_> mouse_;
+};
+
+// The commands, by group.
+int runList(CommandContext& context);
+int runShow(CommandContext& context);
+int runSet(CommandContext& context);
+int runMacro(CommandContext& context);
+int runWholeMouse(CommandContext& context);
+int runFirmwareUpgrade(CommandContext& context);
+
+// The settings of the connected mouse as `show` prints them.
+Json settingsJson(CommandContext& context);
+std::string settingsText(CommandContext& context);
+// The macro slot table as `macro list` and `show` print it.
+Json macroTableJson(const settings::MacroTable& table);
+std::string macroTableText(const settings::MacroTable& table);
+
+}  // namespace vexmo::cli

@@ -1,0 +1,81 @@
+#include "cli/console.h"
+
+#include <algorithm>
+
+namespace vexmo::cli {
+
+namespace {
+
+constexpr int kBarWidth = 40;
+
+bool isYes(std::string answer) {
+  std::transform(answer.begin(), answer.end(), answer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return answer == "y" || answer == "yes" || answer == "ok";
+}
+
+}  // namespace
+
+std::string oneLine(std::string_view text) {
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+  }
+  return line;
+}
+
+void Prompter::message(std::string_view text, std::string_view caption) {
+  messageShown_ = true;
+  if (!caption.empty()) console_.err << oneLine(caption) << ": ";
+  console_.err << oneLine(text) << '\n';
+}
+
+bool Prompter::ask(std::string_view text, std::string_view caption) {
+  if (yes_) return true;
+  if (!console_.inputIsTerminal) {
+    refused_ = true;
+    console_.err << "vexmoctl: this asks \"" << oneLine(text)
+                 << "\"; answer on a terminal or give --yes\n";
+    return false;
+  }
+  if (!caption.empty()) console_.err << oneLine(caption) << ": ";
+  console_.err << oneLine(text) << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(console_.in, answer)) return false;
+  return isYes(answer);
+}
+
+void ProgressBar::progressShown(bool visible) {
+  if (!console_.errorIsTerminal) return;
+  std::lock_guard lock(mutex_);
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (visible) {
+    lastPercent_ = -1;
+    draw(0.0);
+  } else {
+    console_.err << '\r' << std::string(kBarWidth + 8, ' ') << '\r' << std::flush;
+  }
+}
+
+void ProgressBar::progressChanged(double fraction) {
+  if (!console_.errorIsTerminal) return;
+  std::lock_guard lock(mutex_);
+  if (visible_) draw(fraction);
+}
+
+void ProgressBar::draw(double fraction) {
+  const double f = std::clamp(fraction, 0.0, 1.0);
+  const int percent = static_cast<int>(f * 100.0);
+  if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  const int filled = static_cast<int>(f * kBarWidth);
+  std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] ";
+  const std::string number = std::to_string(percent);
+  bar += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%";
+  console_.err << bar << std::flush;
+}
+
+}  // namespace vexmo::cli

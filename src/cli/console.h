@@ -1,0 +1,91 @@
+// The tool's terminal side: its three streams, the questions (answered on a
+// terminal, by --yes, or refused), the system's messages on standard error,
+// and the progress bar fed by the progress overlay's fractions.
+#pragma once
+
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "macro/macro_file.h"
+#include "settings/ui_interfaces.h"
+
+namespace vexmo::cli {
+
+struct Console {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool inputIsTerminal = false;
+  bool errorIsTerminal = false;
+};
+
+// Answers the operations' questions and shows their messages. A question is
+// answered yes by --yes; otherwise asked on the terminal; with neither it is
+// refused (answered no, and refused() tells the command so).
+class Prompter final : public macro::MacroPrompts {
+ public:
+  Prompter(Console& console, bool yes) : console_(console), yes_(yes) {}
+
+  // macro::MacroPrompts
+  void message(std::string_view text, std::string_view caption) override;
+  bool ask(std::string_view text, std::string_view caption) override;
+
+  bool refused() const { return refused_; }
+  // True once any message was shown (the operations show one when they fail).
+  bool messageShown() const { return messageShown_; }
+
+ private:
+  Console& console_;
+  bool yes_;
+  bool refused_ = false;
+  bool messageShown_ = false;
+};
+
+// The whole-mouse operations' dialogs: a fixed file instead of the file
+// dialogs, and the Prompter for questions and messages.
+class CommandDialogs final : public settings::UserDialogs {
+ public:
+  CommandDialogs(Prompter& prompter, std::string file)
+      : prompter_(prompter), file_(std::move(file)) {}
+
+  std::optional<std::filesystem::path> chooseBackupToSave(const std::string&) override {
+    return std::filesystem::path(file_);
+  }
+  std::optional<std::filesystem::path> chooseBackupToOpen() override {
+    return std::filesystem::path(file_);
+  }
+  bool askYesNo(const std::string& text, const std::string& caption) override {
+    return prompter_.ask(text, caption);
+  }
+  void showMessage(const std::string& text) override { prompter_.message(text, ""); }
+
+ private:
+  Prompter& prompter_;
+  std::string file_;
+};
+
+// Draws "[#####     ]  50%" on standard error while the overlay is shown, and
+// only when standard error is a terminal.
+class ProgressBar final : public settings::ProgressSink {
+ public:
+  explicit ProgressBar(Console& console) : console_(console) {}
+  void progressShown(bool visible) override;
+  void progressChanged(double fraction) override;
+
+ private:
+  void draw(double fraction);  // mutex_ held
+
+  Console& console_;
+  std::mutex mutex_;
+  bool visible_ = false;
+  int lastPercent_ = -1;
+};
+
+// A message of the system as one line: its line breaks (CR LF or LF) become
+// blanks.
+std::string oneLine(std::string_view text);
+
+}  // namespace vexmo::cli

@@ -1,0 +1,192 @@
+// The macro commands: list, show, export, import, remove, rename, defrag.
+#include <filesystem>
+
+#include "cli/command_context.h"
+#include "i18n/format.h"
+#include "macro/macro_file.h"
+#include "macro/macro_memory.h"
+#include "macro/macro_text.h"
+#include "platform/keynames/key_names.h"
+
+namespace vexmo::cli {
+
+namespace {
+
+using settings::kMacroSlotCount;
+
+// The memory view of the window: the tool prints the table itself.
+class MemoryView final : public macro::MacroMemoryView {};
+
+Json instructionsJson(CommandContext& c, const std::vector<macro::MacroInstruction>& list,
+                      std::string& plain) {
+  Json json = Json::array();
+  for (const macro::MacroInstruction& ins : list) {
+    const auto rendered = macro::renderMacroInstruction(ins.code(), c.words, platform::keyNameText);
+    Json bytes = Json::array();
+    for (int i = 0; i < ins.length && i < static_cast<int>(ins.bytes.size()); ++i) {
+      bytes.push(static_cast<int>(ins.bytes[static_cast<std::size_t>(i)]));
+    }
+    json.push(Json::object()
+                  .set("offset", ins.offset)
+                  .set("text", rendered.text)
+                  .set("bytes", std::move(bytes)));
+    plain += std::to_string(ins.offset) + ", " + rendered.text + "\n";
+  }
+  return json;
+}
+
+// The slot operand of the slot commands; usage message when it is not one.
+std::optional<int> slotOperand(CommandContext& c, const std::string& text) {
+  return c.number(text, 0, kMacroSlotCount - 1, "SLOT");
+}
+
+int emptySlot(CommandContext& c, int slot) {
+  return c.fail("macro slot " + std::to_string(slot) + " is empty");
+}
+
+int showFile(CommandContext& c, const std::string& file) {
+  const auto rows = macro::loadMacroFileIntoEditor(file, c.prompter);
+  if (!rows) {
+    return c.prompter.messageShown() ? kExitFailure : c.fail("cannot read " + file);
+  }
+  std::string plain;
+  Json json =
+      Json::object().set("file", file).set("instructions", instructionsJson(c, *rows, plain));
+  c.print(json, plain);
+  return kExitSuccess;
+}
+
+// The window's rename of a slot: the directory entry with the new name.
+bool renameSlot(CommandContext& c, macro::MacroMemory& memory, int slot, const std::string& name) {
+  const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
+  if (!memory.writeMacroDirectoryEntry(slot, s.start, s.end, name)) return false;
+  c.session.readMacroDirectory();
+  return true;
+}
+
+int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
+  const std::string& file = c.invocation.operands[0];
+  if (!std::filesystem::is_regular_file(file)) return c.fail("cannot read " + file);
+  auto decision = memory.dropLibraryMacroOnSlot(file, slot, c.prompter);
+  if (decision == macro::SaveDecision::Defragment) {
+    // As the window does: defragment with the slot as target, then store the
+    // macro in the slot the target now has.
+    const auto packed = memory.defragmentMacroMemory(slot, [&c] { c.session.readAllSettings(); });
+    if (!packed) return c.fail("error");
+    slot = *packed;
+    decision = memory.dropLibraryMacroOnSlot(file, slot, c.prompter);
+  }
+  switch (decision) {
+    case macro::SaveDecision::Write:
+      break;
+    case macro::SaveDecision::Cancelled:
+      // "invalid format !!" was shown, or a question was answered no.
+      return c.prompter.messageShown() || c.prompter.refused() ? kExitFailure : c.fail("cancelled");
+    case macro::SaveDecision::InsufficientMemory:
+      return kExitFailure;
+    case macro::SaveDecision::Defragment:
+    case macro::SaveDecision::Failed:
+      return c.fail("error");
+  }
+  if (c.invocation.name && !renameSlot(c, memory, slot, *c.invocation.name)) {
+    return c.fail("error");
+  }
+  const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
+  c.print(Json::object()
+              .set("slot", slot)
+              .set("name", s.name)
+              .set("start", int{s.start})
+              .set("end", int{s.end}),
+          "stored in slot " + std::to_string(slot) + " \"" + s.name + "\"\n");
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int runMacro(CommandContext& c) {
+  const Invocation& inv = c.invocation;
+  if (inv.command == CommandId::MacroShow && inv.file) return showFile(c, *inv.file);
+
+  std::optional<int> slot;
+  if (inv.command == CommandId::MacroShow || inv.command == CommandId::MacroExport ||
+      inv.command == CommandId::MacroRemove || inv.command == CommandId::MacroRename) {
+    if (!(slot = slotOperand(c, inv.operands[0]))) return kExitUsage;
+  } else if (inv.command == CommandId::MacroImport) {
+    if (!(slot = slotOperand(c, inv.operands[1]))) return kExitUsage;
+  }
+
+  if (const int status = c.connect(); status != kExitSuccess) return status;
+  MemoryView view;
+  macro::MacroMemory memory(c.lib, c.path(), c.shared, c.progress, view, c.words);
+  const settings::MacroTable table = c.shared.macros();
+  const auto held = [&](int k) { return !table.slots[static_cast<std::size_t>(k)].empty(); };
+
+  switch (inv.command) {
+    case CommandId::MacroList:
+      c.print(
+          Json::object()
+              .set("macroMemory", Json::object().set("total", table.total).set("free", table.free))
+              .set("macros", macroTableJson(table)),
+          macroTableText(table));
+      return kExitSuccess;
+    case CommandId::MacroShow:
+    case CommandId::MacroExport: {
+      if (!held(*slot)) return emptySlot(c, *slot);
+      const auto rows = memory.loadMacroFromSlot(*slot);
+      if (!rows) return c.fail("error");
+      if (inv.command == CommandId::MacroExport) {
+        const std::string& file = inv.operands[1];
+        if (!macro::exportMacroFile(file, *rows)) return c.fail("cannot write " + file);
+        c.print(Json::object().set("slot", *slot).set("file", file),
+                "slot " + std::to_string(*slot) + " written to " + file + "\n");
+        return kExitSuccess;
+      }
+      std::string plain;
+      Json json = Json::object()
+                      .set("slot", *slot)
+                      .set("name", table.slots[static_cast<std::size_t>(*slot)].name)
+                      .set("instructions", instructionsJson(c, *rows, plain));
+      c.print(json, plain);
+      return kExitSuccess;
+    }
+    case CommandId::MacroImport:
+      return importFile(c, memory, *slot);
+    case CommandId::MacroRemove: {
+      if (!held(*slot)) return emptySlot(c, *slot);
+      const std::string question = i18n::formatText(
+          c.words.text("msg_str", 8), table.slots[static_cast<std::size_t>(*slot)].name);
+      if (!c.prompter.ask(question, c.words.text("msg_str", 7))) return kExitFailure;
+      if (!memory.removeMacro(*slot)) return c.fail("error");
+      c.print(Json::object().set("slot", *slot).set("removed", true),
+              "slot " + std::to_string(*slot) + " removed\n");
+      return kExitSuccess;
+    }
+    case CommandId::MacroRename: {
+      if (!held(*slot)) return emptySlot(c, *slot);
+      if (!renameSlot(c, memory, *slot, inv.operands[1])) return c.fail("error");
+      const std::string name = c.shared.macros().slots[static_cast<std::size_t>(*slot)].name;
+      c.print(Json::object().set("slot", *slot).set("name", name),
+              "slot " + std::to_string(*slot) + " \"" + name + "\"\n");
+      return kExitSuccess;
+    }
+    case CommandId::MacroDefrag: {
+      if (!c.prompter.ask(c.words.text("msg_str", 6), c.words.text("msg_str", 5))) {
+        return kExitFailure;
+      }
+      if (!memory.defragmentMacroMemory(-1, [&c] { c.session.readAllSettings(); })) {
+        return c.fail("error");
+      }
+      const settings::MacroTable packed = c.shared.macros();
+      c.print(Json::object()
+                  .set("macroMemory",
+                       Json::object().set("total", packed.total).set("free", packed.free))
+                  .set("macros", macroTableJson(packed)),
+              macroTableText(packed));
+      return kExitSuccess;
+    }
+    default:
+      return kExitUsage;
+  }
+}
+
+}  // namespace vexmo::cli

@@ -1,0 +1,387 @@
+// show and the set commands.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "cli/command_context.h"
+#include "device/commands.h"
+#include "settings/settings_model.h"
+
+namespace vexmo::cli {
+
+namespace {
+
+using settings::kDpiLevelCount;
+using settings::kPositionCount;
+using settings::kProfileCount;
+
+std::string hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFF);
+  return text;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+Json buttonJson(int position, settings::ButtonSetting b, const std::string& label) {
+  return Json::object()
+      .set("position", position)
+      .set("status", static_cast<int>(b.status))
+      .set("code", static_cast<int>(b.code))
+      .set("label", label);
+}
+
+// The report rates the mouse offers: 1000 / interval for intervals 1 to 8.
+std::optional<int> intervalOfRate(int hz) {
+  for (int interval = 1; interval <= 8; ++interval) {
+    if (settings::reportRateHz(interval) == hz) return interval;
+  }
+  return std::nullopt;
+}
+
+// Runs a deferred writer and the commit the window sends after it.
+void writeAndCommit(CommandContext& c, void (settings::SettingsSession::*writer)()) {
+  (c.session.*writer)();
+  c.session.commitWorker();
+}
+
+int verified(CommandContext& c, bool ok, const Json& json, const std::string& plain) {
+  if (!ok) return c.fail("error");
+  c.print(json, plain);
+  return kExitSuccess;
+}
+
+int setDpi(CommandContext& c, int level, int x, std::optional<int> y) {
+  const settings::SettingsCache cache = c.shared.cache();
+  // A mouse reporting a zero step or limit still gets one step.
+  const int step = std::max(cache.dpiStep, 1);
+  const auto steps = [&](int dpi) {
+    return std::clamp(dpi / step, 1, std::max(cache.maxSteps, 1));
+  };
+  const int sx = steps(x);
+  const int sy = steps(y.value_or(x));
+  const auto l = static_cast<std::size_t>(level);
+  // The writers take the level from the cache's active level: point it at
+  // the level to change for the writes, leaving the mouse's active level alone.
+  c.shared.update([&](settings::SettingsCache& s) {
+    s.dpiIndex = level;
+    s.dpiX[l] = sx;
+    s.dpiY[l] = sy;
+  });
+  c.session.writeDpiXWorker();
+  c.session.writeDpiYWorker();
+  c.shared.update([&](settings::SettingsCache& s) { s.dpiIndex = cache.dpiIndex; });
+  c.session.commitWorker();
+
+  const auto read = device::readDpiLevel(c.lib, c.path(), level);
+  const bool ok = read && read->x == sx && settings::dpiYFromMouse(read->x, read->y) == sy;
+  return verified(c, ok,
+                  Json::object().set("dpiLevel", level + 1).set("x", sx * step).set("y", sy * step),
+                  "DPI level " + std::to_string(level + 1) + ": " + std::to_string(sx * step) +
+                      " x " + std::to_string(sy * step) + "\n");
+}
+
+struct ButtonChoice {
+  std::optional<int> listIndex;       // an entry of the function table
+  std::optional<std::uint16_t> code;  // a macro's start address
+};
+
+// FUNCTION of `set button`: a function name (in the current language or
+// English), "default", "disable", a code, or macro:SLOT.
+std::optional<ButtonChoice> parseFunction(CommandContext& c, const std::string& text) {
+  const settings::MacroTable table = c.shared.macros();
+  if (lower(text).starts_with("macro:")) {
+    const auto slot = c.number(text.substr(6), 0, settings::kMacroSlotCount - 1, "SLOT");
+    if (!slot) return std::nullopt;
+    const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(*slot)];
+    if (s.empty()) {
+      c.usage("macro slot " + std::to_string(*slot) + " is empty");
+      return std::nullopt;
+    }
+    return ButtonChoice{std::nullopt, s.start};
+  }
+  const std::string wanted = lower(text);
+  for (int i = 0; i < static_cast<int>(settings::kFunctionTable.size()); ++i) {
+    if (wanted == lower(c.texts.functionName(i)) ||
+        wanted == lower(settings::kFunctionTable[static_cast<std::size_t>(i)].defaultName)) {
+      return ButtonChoice{i, std::nullopt};
+    }
+  }
+  if (wanted.starts_with("0x")) {
+    const auto code = c.number(text, 0, 0xFFFF, "the function code");
+    if (!code) return std::nullopt;
+    if (auto index = settings::functionIndexOfCode(static_cast<std::uint16_t>(*code))) {
+      return ButtonChoice{*index, std::nullopt};
+    }
+    for (const settings::MacroSlot& s : table.slots) {
+      if (!s.empty() && s.start == *code) return ButtonChoice{std::nullopt, s.start};
+    }
+  }
+  c.usage("unknown function \"" + text +
+          "\" (a function name, default, disable, a code or macro:SLOT)");
+  return std::nullopt;
+}
+
+int setButton(CommandContext& c, int profile, int position, const std::string& function) {
+  const auto choice = parseFunction(c, function);
+  if (!choice) return kExitUsage;
+  const auto buttons = c.shared.cache().profileButtons(profile);
+  if (settings::leftClickGuard(buttons) == position) {
+    return c.fail("button " + std::to_string(position) + " is the only left click of profile " +
+                  std::to_string(profile + 1) + "; give another button the left click first");
+  }
+  const std::uint8_t id = settings::kPositions[static_cast<std::size_t>(position)].buttonId;
+  settings::ButtonSetting expected;
+  if (choice->listIndex) {
+    // assignButton works on the active profile: point the cache at the
+    // profile to change for the write, leaving the mouse's profile alone.
+    const int active = c.shared.update([&](settings::SettingsCache& s) {
+      const int was = s.activeProfile;
+      s.activeProfile = profile;
+      return was;
+    });
+    c.session.assignButton(position, *choice->listIndex);
+    c.shared.update([&](settings::SettingsCache& s) { s.activeProfile = active; });
+    expected = settings::assignFunction(position, *choice->listIndex);
+  } else {
+    expected = {settings::kAssigned, *choice->code};
+    device::writeButton(c.lib, c.path(), profile, id, true, expected.code);
+    c.shared.update([&](settings::SettingsCache& s) { s.setButton(profile, position, expected); });
+  }
+  const auto read = device::readButton(c.lib, c.path(), profile, id);
+  const settings::ButtonSetting stored = settings::buttonFromMouse(read.status, read.code);
+  const std::string label =
+      settings::buttonLabel(position, stored, c.shared.macros().names(), c.texts);
+  return verified(
+      c, stored.assigned() == expected.assigned() && stored.code == expected.code,
+      Json::object().set("profile", profile + 1).set("button", buttonJson(position, stored, label)),
+      "profile " + std::to_string(profile + 1) + ", button " + std::to_string(position) + ": " +
+          label + "\n");
+}
+
+}  // namespace
+
+Json macroTableJson(const settings::MacroTable& table) {
+  Json macros = Json::array();
+  for (int k = 0; k < settings::kMacroSlotCount; ++k) {
+    const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
+    if (s.empty()) continue;
+    macros.push(Json::object()
+                    .set("slot", k)
+                    .set("name", s.name)
+                    .set("start", static_cast<int>(s.start))
+                    .set("end", static_cast<int>(s.end))
+                    .set("size", s.size())
+                    .set("mode", static_cast<int>(s.mode)));
+  }
+  return macros;
+}
+
+std::string macroTableText(const settings::MacroTable& table) {
+  std::string text = "macro memory: " + std::to_string(table.free) + " of " +
+                     std::to_string(table.total) + " bytes free\n";
+  for (int k = 0; k < settings::kMacroSlotCount; ++k) {
+    const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
+    if (s.empty()) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "%2d  %s-%s  %5d bytes  mode 0x%02X  ", k,
+                  hex4(s.start).c_str(), hex4(s.end).c_str(), s.size(), s.mode);
+    text += line + s.name + "\n";
+  }
+  return text;
+}
+
+Json settingsJson(CommandContext& c) {
+  const settings::SettingsCache cache = c.shared.cache();
+  const settings::MacroTable table = c.shared.macros();
+  const auto names = table.names();
+  const bool wheel = settings::hasWheelRate(cache.familyKey);
+
+  Json profiles = Json::array();
+  for (int p = 0; p < kProfileCount; ++p) {
+    Json buttons = Json::array();
+    for (int b = 0; b < kPositionCount; ++b) {
+      const auto setting = cache.button(p, b);
+      buttons.push(buttonJson(b, setting, settings::buttonLabel(b, setting, names, c.texts)));
+    }
+    profiles.push(
+        Json::object()
+            .set("name", cache.profileNames[static_cast<std::size_t>(p)])
+            .set("displayName", settings::profileDisplayName(
+                                    p, cache.profileNames[static_cast<std::size_t>(p)], c.texts))
+            .set("buttons", std::move(buttons)));
+  }
+  Json levels = Json::array();
+  for (int l = 0; l < kDpiLevelCount; ++l) {
+    const auto i = static_cast<std::size_t>(l);
+    levels.push(Json::object()
+                    .set("x", cache.dpiX[i] * cache.dpiStep)
+                    .set("y", cache.dpiY[i] * cache.dpiStep));
+  }
+  const device::_DEVICE_& m = c.mouse();
+  return Json::object()
+      .set("path", m.path)
+      .set("family", m.family)
+      .set("familyKey", cache.familyKey)
+      .set("firmware", m.firmware)
+      .set("deviceId", cache.deviceId)
+      .set("memorySize", cache.memorySize)
+      .set("dpiStep", cache.dpiStep)
+      .set("maxDpi", cache.maxSteps * cache.dpiStep)
+      .set("activeProfile", cache.activeProfile + 1)
+      .set("profiles", std::move(profiles))
+      .set("dpiLevels", std::move(levels))
+      .set("activeDpiLevel", cache.dpiIndex + 1)
+      .set("reportInterval", cache.reportInterval)
+      .set("reportRateHz", settings::reportRateHz(cache.reportInterval))
+      .set("angleSnap", cache.angleSnap != 0)
+      .set("angleSnapSupported", cache.angleSnapSupported)
+      .set("wheelRate", wheel ? Json(cache.wheelRate) : Json())
+      .set("macroEnd", static_cast<int>(cache.macroEnd))
+      .set("macroMemory", Json::object().set("total", table.total).set("free", table.free))
+      .set("macros", macroTableJson(table));
+}
+
+std::string settingsText(CommandContext& c) {
+  const settings::SettingsCache cache = c.shared.cache();
+  const settings::MacroTable table = c.shared.macros();
+  const auto names = table.names();
+  const device::_DEVICE_& m = c.mouse();
+  std::string text = m.path + "\n";
+  text += "device id " + hex4(cache.deviceId) + ", memory " + std::to_string(cache.memorySize) +
+          " bytes, family " + cache.familyKey + ", firmware v" + std::to_string(m.firmware) + "\n";
+  for (int p = 0; p < kProfileCount; ++p) {
+    const auto name =
+        settings::profileDisplayName(p, cache.profileNames[static_cast<std::size_t>(p)], c.texts);
+    text += "profile " + std::to_string(p + 1) + " \"" + name + "\"" +
+            (p == cache.activeProfile ? " (active)" : "") + "\n";
+    for (int b = 0; b < kPositionCount; ++b) {
+      text += "  " + std::to_string(b) + (b < 10 ? "   " : "  ") + c.texts.positionName(b) + ": " +
+              settings::buttonLabel(b, cache.button(p, b), names, c.texts) + "\n";
+    }
+  }
+  text += "DPI levels:";
+  for (int l = 0; l < kDpiLevelCount; ++l) {
+    const auto i = static_cast<std::size_t>(l);
+    text += std::string("  ") + (l == cache.dpiIndex ? "*" : "") + std::to_string(l + 1) + " " +
+            std::to_string(cache.dpiX[i] * cache.dpiStep) + "x" +
+            std::to_string(cache.dpiY[i] * cache.dpiStep);
+  }
+  text += "\nreport rate " + std::to_string(settings::reportRateHz(cache.reportInterval)) +
+          " Hz, angle snap " +
+          (cache.angleSnapSupported ? (cache.angleSnap != 0 ? "on" : "off") : "-") +
+          ", wheel rate " +
+          (settings::hasWheelRate(cache.familyKey) ? std::to_string(cache.wheelRate) : "-") + "\n";
+  return text + macroTableText(table);
+}
+
+int runSet(CommandContext& c) {
+  const Invocation& inv = c.invocation;
+  const auto& ops = inv.operands;
+  // Values are checked before anything reaches the mouse.
+  std::optional<int> first;
+  switch (inv.command) {
+    case CommandId::SetProfile:
+    case CommandId::SetButton:
+    case CommandId::SetProfileName:
+      first = c.number(ops[0], 1, kProfileCount, "P");
+      break;
+    case CommandId::SetDpiLevel:
+    case CommandId::SetDpi:
+      first = c.number(ops[0], 1, kDpiLevelCount, "L");
+      break;
+    case CommandId::SetReportRate:
+      first = c.number(ops[0], 1, 1000, "HZ");
+      if (first && !intervalOfRate(*first)) {
+        return c.usage("HZ must be one of 1000 500 333 250 200 166 142 125");
+      }
+      break;
+    case CommandId::SetAngleSnap:
+      if (ops[0] != "on" && ops[0] != "off") return c.usage("angle-snap takes on or off");
+      first = ops[0] == "on" ? 1 : 0;
+      break;
+    case CommandId::SetWheelRate:
+      first = c.number(ops[0], settings::kMinWheelRate, settings::kMaxWheelRate, "N");
+      break;
+    default:
+      return kExitUsage;
+  }
+  if (!first) return kExitUsage;
+  std::optional<int> x, y, position;
+  if (inv.command == CommandId::SetDpi) {
+    x = c.number(ops[1], 1, 0xFFFF, "X");
+    if (!x) return kExitUsage;
+    if (ops.size() > 2 && !(y = c.number(ops[2], 1, 0xFFFF, "Y"))) return kExitUsage;
+  }
+  if (inv.command == CommandId::SetButton &&
+      !(position = c.number(ops[1], 0, kPositionCount - 1, "POS"))) {
+    return kExitUsage;
+  }
+
+  if (const int status = c.connect(); status != kExitSuccess) return status;
+  const settings::SettingsCache cache = c.shared.cache();
+  const std::string& p = c.path();
+  switch (inv.command) {
+    case CommandId::SetProfile: {
+      c.session.chooseProfile(*first - 1);
+      return verified(c, device::readProfile(c.lib, p) == *first - 1,
+                      Json::object().set("activeProfile", *first),
+                      "active profile " + std::to_string(*first) + "\n");
+    }
+    case CommandId::SetDpiLevel: {
+      c.session.chooseDpiLevel(*first - 1);
+      return verified(c, device::readDpiIndex(c.lib, p) == *first - 1,
+                      Json::object().set("activeDpiLevel", *first),
+                      "active DPI level " + std::to_string(*first) + "\n");
+    }
+    case CommandId::SetDpi:
+      return setDpi(c, *first - 1, *x, y);
+    case CommandId::SetReportRate: {
+      const int interval = *intervalOfRate(*first);
+      c.shared.update([&](settings::SettingsCache& s) { s.reportInterval = interval; });
+      writeAndCommit(c, &settings::SettingsSession::writeReportConfigWorker);
+      const auto read = device::readReportConfig(c.lib, p);
+      return verified(c, read && settings::decodeReportConfig(*read).interval == interval,
+                      Json::object().set("reportInterval", interval).set("reportRateHz", *first),
+                      "report rate " + std::to_string(*first) + " Hz\n");
+    }
+    case CommandId::SetAngleSnap: {
+      if (!cache.angleSnapSupported) return c.fail("this mouse has no angle snapping");
+      const int snap = *first != 0 ? settings::kAngleSnapOn : 0;
+      c.shared.update([&](settings::SettingsCache& s) { s.angleSnap = snap; });
+      writeAndCommit(c, &settings::SettingsSession::writeReportConfigWorker);
+      const auto read = device::readReportConfig(c.lib, p);
+      return verified(c, read && settings::decodeReportConfig(*read).angleSnap == snap,
+                      Json::object().set("angleSnap", snap != 0),
+                      std::string("angle snap ") + (snap != 0 ? "on" : "off") + "\n");
+    }
+    case CommandId::SetWheelRate: {
+      if (!settings::hasWheelRate(cache.familyKey)) return c.fail("this mouse has no wheel rate");
+      c.shared.update([&](settings::SettingsCache& s) { s.wheelRate = *first; });
+      writeAndCommit(c, &settings::SettingsSession::writeWheelRateWorker);
+      return verified(c, device::readWheelRate(c.lib, p) == *first,
+                      Json::object().set("wheelRate", *first),
+                      "wheel rate " + std::to_string(*first) + "\n");
+    }
+    case CommandId::SetButton:
+      return setButton(c, *first - 1, *position, ops[2]);
+    case CommandId::SetProfileName: {
+      const std::string stored = c.session.renameProfile(*first - 1, ops[1]);
+      // Read back through the full read, as a reconnect would show it.
+      c.session.forgetSettings();
+      c.session.readAllSettings();
+      const std::string read = c.shared.cache().profileNames[static_cast<std::size_t>(*first - 1)];
+      return verified(c, read == stored, Json::object().set("profile", *first).set("name", stored),
+                      "profile " + std::to_string(*first) + " name \"" + stored + "\"\n");
+    }
+    default:
+      return kExitUsage;
+  }
+}
+
+}  // namespace vexmo::cli

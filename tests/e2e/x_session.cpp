@@ -50,13 +50,33 @@ bool XSession::start(const QProcessEnvironment& environment) {
   environment_.insert("DISPLAY", display);
   environment_.remove("WAYLAND_DISPLAY");
   environment_.remove("XAUTHORITY");
-  windowManager_.setProcessEnvironment(environment_);
-  windowManager_.start("openbox", {"--sm-disable"});
-  while (!deadline.hasExpired()) {
-    if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+  // The number can come before the server takes clients: wait until it does.
+  while (!run("xprop", {"-root", "_XKB_RULES_NAMES"}).contains('=')) {
+    if (deadline.hasExpired()) {
+      error_ = "Xvfb on " + display.toStdString() + " takes no clients";
+      return false;
+    }
     QThread::msleep(50);
   }
-  error_ = "openbox did not start: " + windowManager_.readAllStandardError().toStdString();
+
+  // The manager announces itself before it manages windows; a window mapped in
+  // between is never managed. Its work area and theme are set once it does.
+  windowManager_.setProcessEnvironment(environment_);
+  windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+  while (!deadline.hasExpired()) {
+    // It gives up when the server refuses it; it is then started again.
+    if (windowManager_.state() == QProcess::NotRunning || windowManager_.waitForFinished(0)) {
+      windowManager_.start("openbox", {"--sm-disable"});
+      windowManager_.waitForStarted(kBoundMs);
+    }
+    const QString root = run("xprop", {"-root", "_NET_WORKAREA", "_OB_THEME"});
+    if (root.contains("_NET_WORKAREA(CARDINAL) =") && root.contains("_OB_THEME(UTF8_STRING) =")) {
+      return true;
+    }
+    QThread::msleep(50);
+  }
+  windowManager_.waitForFinished(100);
+  error_ = "openbox did not start: " + windowManager_.readAll().toStdString();
   return false;
 }
 

@@ -328,7 +328,7 @@ QImage DpiPagePicture(const FamilyLayout& family) {
   QPainter p(&image);
   Smooth(p);
   // Nose to the right: turn the top view a quarter clockwise around its middle.
-  constexpr double kScale = 0.6;
+  constexpr double kScale = 0.66;
   p.translate(pages::kDpiPictureWidth / 2.0 + 10, pages::kDpiPictureHeight / 2.0 - 4);
   p.rotate(90);
   p.scale(kScale, kScale);

@@ -189,7 +189,7 @@ QImage Background(int page) {
         p.fillRect(QRect(kTabStrip + 10, y, 830, 1), WithAlpha(Qt::white, 7));
       }
       RadialGlow(p, QPointF(460, 330), 380, kLime, 14);
-      Well(p, QRectF(880, 140, 110, 560));
+      Well(p, QRectF(878, 142, 116, 470));
       break;
     case 2:  // DPI: a gauge behind the mouse
       RadialGlow(p, QPointF(620, 175), 250, kOrange, 30);
@@ -199,13 +199,14 @@ QImage Background(int page) {
       break;
     case 3:  // device list
       RadialGlow(p, QPointF(520, 360), 420, kLime, 16);
-      for (int i = 0; i < 3; ++i) {
-        p.fillRect(QRect(135, 114 + 195 * i, 770, 1), WithAlpha(kLime, 22));
+      // Rules in the gaps between the mouse panels (770 x 190, every 195 pixels).
+      for (int i = 0; i < 4; ++i) {
+        p.fillRect(QRect(135, 117 + 195 * i, 770, 1), WithAlpha(kLime, 22));
       }
       break;
     case 5:  // control panel: a light sweep over the three large panels
       RadialGlow(p, QPointF(520, 300), 420, kOrange, 20);
-      Well(p, QRectF(60, 590, 900, 90));
+      RadialGlow(p, QPointF(520, 640), 300, kLime, 10);
       break;
     default:  // no device and the remaining pages
       RadialGlow(p, QPointF(500, 305), 300, kSteel, 22);

@@ -34,7 +34,7 @@ void Prompter::message(std::string_view text, std::string_view caption) {
 bool Prompter::ask(std::string_view text, std::string_view caption) {
   if (yes_) return true;
   if (!console_.inputIsTerminal) {
-    refused_ = true;
+    refused_ = declined_ = true;
     console_.err << "vexmoctl: this asks \"" << oneLine(text)
                  << "\"; answer on a terminal or give --yes\n";
     return false;
@@ -42,8 +42,9 @@ bool Prompter::ask(std::string_view text, std::string_view caption) {
   if (!caption.empty()) console_.err << oneLine(caption) << ": ";
   console_.err << oneLine(text) << " [y/N] " << std::flush;
   std::string answer;
-  if (!std::getline(console_.in, answer)) return false;
-  return isYes(answer);
+  const bool yes = std::getline(console_.in, answer) && isYes(answer);
+  declined_ = declined_ || !yes;
+  return yes;
 }
 
 void ProgressBar::progressShown(bool visible) {

@@ -34,6 +34,8 @@ class Prompter final : public macro::MacroPrompts {
   bool ask(std::string_view text, std::string_view caption) override;
 
   bool refused() const { return refused_; }
+  // True once any question was answered no (refusals included).
+  bool declined() const { return declined_; }
   // True once any message was shown (the operations show one when they fail).
   bool messageShown() const { return messageShown_; }
 
@@ -41,6 +43,7 @@ class Prompter final : public macro::MacroPrompts {
   Console& console_;
   bool yes_;
   bool refused_ = false;
+  bool declined_ = false;
   bool messageShown_ = false;
 };
 

@@ -81,7 +81,8 @@ int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
       break;
     case macro::SaveDecision::Cancelled:
       // "invalid format !!" was shown, or a question was answered no.
-      return c.prompter.messageShown() || c.prompter.refused() ? kExitFailure : c.fail("cancelled");
+      return c.prompter.messageShown() || c.prompter.declined() ? kExitFailure
+                                                                : c.fail("cancelled");
     case macro::SaveDecision::InsufficientMemory:
       return kExitFailure;
     case macro::SaveDecision::Defragment:

@@ -50,9 +50,9 @@ int runWholeMouse(CommandContext& c) {
       c.session.resetSettings(dialogs);
       break;
   }
-  // The operations report a failure by a message, a refused question by
-  // asking.
-  if (c.prompter.messageShown() || c.prompter.refused()) return kExitFailure;
+  // The operations report a failure by a message; a question answered no
+  // ends them without one.
+  if (c.prompter.messageShown() || c.prompter.declined()) return kExitFailure;
   if (inv.command == CommandId::Backup && !std::filesystem::is_regular_file(file)) {
     return c.fail("cannot write " + file);
   }

@@ -2,11 +2,14 @@
 // size that fits its place; the family pictures agree with the family layout table.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "art.h"
 #include "pages/family_layout.h"
 #include "skin/skin_manager.h"
 
@@ -132,6 +135,56 @@ TEST(SkinImages, EveryButtonMarkSitsOnTheMouseBody) {
       EXPECT_GE(qAlpha(picture.pixel(c.x, c.y)), 250);
     }
   }
+}
+
+// Same size and every channel within 2 (the raster engine's vector paths may round a
+// little differently on another processor).
+bool NearlyEqual(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      for (int shift : {0, 8, 16, 24}) {
+        const int ca = static_cast<int>((ra[x] >> shift) & 0xFF);
+        const int cb = static_cast<int>((rb[x] >> shift) & 0xFF);
+        if (std::abs(ca - cb) > 2) return false;
+      }
+    }
+  }
+  return true;
+}
+
+TEST(SkinImages, CommittedPicturesAreWhatTheGeneratorDraws) {
+  const std::vector<vexmo::artgen::Artwork> art = vexmo::artgen::BuildCatalog();
+  std::set<int> ids;
+  for (const vexmo::artgen::Artwork& a : art) {
+    SCOPED_TRACE("id " + std::to_string(a.id) + " (" + a.what.toStdString() + ")");
+    EXPECT_TRUE(ids.insert(a.id).second) << "drawn twice";
+    // The same conversions as writing the PNG and loading it.
+    const QImage drawn = a.image.convertToFormat(QImage::Format_ARGB32)
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(NearlyEqual(LoadSkinImage(a.id), drawn))
+        << "regenerate with target vexmo_artgen_run";
+  }
+  for (const SizeRule& rule : Rules()) {
+    for (int id : rule.ids) EXPECT_EQ(ids.count(id), 1u) << "id " << id << " is not drawn";
+  }
+}
+
+TEST(SkinImages, DesktopIconsInEveryHicolorSize) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString path = QString("%1/%2x%2/apps/vexmo.png").arg(VEXMO_ICON_DIR).arg(size);
+    const QImage icon(path);
+    ASSERT_FALSE(icon.isNull()) << path.toStdString();
+    EXPECT_EQ(icon.size(), QSize(size, size));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "corners stay transparent";
+  }
+  QFile svg(QString("%1/scalable/apps/vexmo.svg").arg(VEXMO_ICON_DIR));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  const QByteArray text = svg.readAll();
+  EXPECT_TRUE(text.contains("<svg") && text.contains("</svg>"));
+  EXPECT_EQ(text, vexmo::artgen::AppIconSvg());
 }
 
 // The connector as the callout label draws it, from the label to its target.

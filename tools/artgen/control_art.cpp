@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <cmath>
+#include <numbers>
 
 #include "art.h"
 #include "mouse_art.h"
@@ -215,11 +216,11 @@ QImage HoverDpi() {
   p.setPen(fill);
   p.drawArc(arc, 66 * 16, 144 * 16);
   for (int k = 0; k <= 12; ++k) {
-    const double a = (210 - k * 20) * M_PI / 180;
+    const double a = (210 - k * 20) * std::numbers::pi / 180;
     const QPointF dir(std::cos(a), -std::sin(a));
     Line(p, c + dir * 76, c + dir * (k % 3 == 0 ? 64 : 70), WithAlpha(Qt::white, 150), 1.5);
   }
-  const double needle = 66 * M_PI / 180;
+  const double needle = 66 * std::numbers::pi / 180;
   Line(p, c, c + QPointF(std::cos(needle), -std::sin(needle)) * 86, kLime, 3);
   RadialGlow(p, c, 18, kLime, 120);
   p.setPen(Qt::NoPen);

@@ -355,7 +355,7 @@ QImage PanelPicture(const FamilyLayout& family) {
   p.drawArc(QRectF(centre.x() - 78, centre.y() - 78, 156, 156), 30 * 16, 120 * 16);
   p.setPen(QPen(WithAlpha(colour::kOrange, 170), 1.5));
   p.drawArc(QRectF(centre.x() - 78, centre.y() - 78, 156, 156), 210 * 16, 120 * 16);
-  constexpr double kScale = 0.37;
+  constexpr double kScale = 0.34;
   p.translate(centre);
   p.scale(kScale, kScale);
   p.translate(-130, -225);

@@ -1,5 +1,6 @@
 // Macro page tools, the icons of macro rows, group icons and the two cursors.
 #include <cmath>
+#include <numbers>
 
 #include "art.h"
 #include "paint_kit.h"
@@ -105,7 +106,7 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c) {
       break;
     case Glyph::kSystem:
       for (int k = 0; k < 8; ++k) {
-        const double a = k * M_PI / 4;
+        const double a = k * std::numbers::pi / 4;
         Line(p, QPointF(12 + 6 * std::cos(a), 12 + 6 * std::sin(a)),
              QPointF(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)), c, 3);
       }

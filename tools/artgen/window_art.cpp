@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <cmath>
+#include <numbers>
 
 #include "art.h"
 #include "paint_kit.h"
@@ -164,7 +165,7 @@ void Rings(QPainter& p, QPointF centre, double inner, int count, const QColor& t
   }
   // Ticks on the innermost ring.
   for (int k = 0; k < 72; ++k) {
-    const double a = k * M_PI / 36;
+    const double a = k * std::numbers::pi / 36;
     const double r0 = inner - (k % 6 == 0 ? 8 : 4);
     p.setPen(QPen(WithAlpha(tint, k % 6 == 0 ? 60 : 30), 1.0));
     p.drawLine(centre + QPointF(std::cos(a) * r0, std::sin(a) * r0),

@@ -33,12 +33,13 @@ class StartUp : public ::testing::Test {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("VEXMO_HID");
-    // Sanitizer builds: what happens inside system libraries is not the program's.
-    for (const auto& [variable, file] : {std::pair{"LSAN_OPTIONS", VEXMO_LSAN_SUPPRESSIONS},
-                                         std::pair{"TSAN_OPTIONS", VEXMO_TSAN_SUPPRESSIONS}}) {
-      const QString options = environment.value(variable);
-      environment.insert(variable,
-                         (options.isEmpty() ? "" : options + ":") + "suppressions=" + file);
+    // Sanitizer builds: leaks inside system libraries are not the program's, and
+    // Qt is not built with ThreadSanitizer, so its own code is left unchecked.
+    for (const auto& [variable, options] :
+         {std::pair{"LSAN_OPTIONS", "suppressions=" VEXMO_LSAN_SUPPRESSIONS},
+          std::pair{"TSAN_OPTIONS", "ignore_noninstrumented_modules=1"}}) {
+      const QString given = environment.value(variable);
+      environment.insert(variable, (given.isEmpty() ? "" : given + ":") + options);
     }
     ASSERT_TRUE(x_.start(environment)) << x_.error();
   }

@@ -56,12 +56,7 @@ QImage ButtonIcon(int position, bool highlighted) {
   QImage image = NewCanvas(s, s);
   QPainter p(&image);
   Smooth(p);
-  const QRectF plate(0.5, 0.5, s - 1, s - 1);
-  if (highlighted) {
-    Plate(p, plate, 6, QColor(0x4A, 0x36, 0x24), QColor(0x2A, 0x21, 0x1A), kOrange);
-  } else {
-    Plate(p, plate, 6, kGraphite3, kGraphite1, QColor(0x0B, 0x0B, 0x0C));
-  }
+  StatePlate(p, QRectF(0.5, 0.5, s - 1, s - 1), 6, highlighted, false);
   const QColor line = highlighted ? kFrost : kSteel;
   const QColor part = highlighted ? kOrangeLight : QColor(0xD4, 0xD7, 0xDC);
   const QRectF body(9, 7, 10, 17);

@@ -28,15 +28,7 @@ QImage ProfileButton(int index, bool selected) {
   QImage image = NewCanvas(104, 34);
   QPainter p(&image);
   Smooth(p);
-  const QRectF box(1, 1, 102, 32);
-  if (selected) {
-    QPainterPath frame;
-    frame.addRoundedRect(box, 6, 6);
-    Glow(p, frame, kOrange, 2, 90);
-    Plate(p, box, 6, QColor(0x4A, 0x36, 0x24), QColor(0x2C, 0x22, 0x1A), kOrange);
-  } else {
-    Plate(p, box, 6, kGraphite3, kGraphite1, QColor(0x0B, 0x0B, 0x0C));
-  }
+  StatePlate(p, QRectF(1, 1, 102, 32), 6, selected, true);
   for (int k = 0; k < 5; ++k) {
     Led(p, QPointF(10, 7 + 5 * k), 1.5, selected ? kOrangeLight : kLime, k == index);
   }
@@ -50,16 +42,8 @@ QImage DpiLevelButton(int level, bool selected) {
   QImage image = NewCanvas(190, 38);
   QPainter p(&image);
   Smooth(p);
-  const QRectF box(1, 1, 188, 36);
   const QColor lit = selected ? kOrangeLight : kLime;
-  if (selected) {
-    QPainterPath frame;
-    frame.addRoundedRect(box, 7, 7);
-    Glow(p, frame, kOrange, 2, 90);
-    Plate(p, box, 7, QColor(0x4A, 0x36, 0x24), QColor(0x2A, 0x21, 0x1A), kOrange);
-  } else {
-    Plate(p, box, 7, kGraphite3, kGraphite1, QColor(0x0B, 0x0B, 0x0C));
-  }
+  StatePlate(p, QRectF(1, 1, 188, 36), 7, selected, true);
   for (int k = 0; k < 4; ++k) {
     const double h = 8 + 5 * k;
     QPainterPath bar;

@@ -181,18 +181,9 @@ void DrawShell(QPainter& p, const Shape& shape, const QPainterPath& body) {
     // Faceted flanks with orange trim.
     p.save();
     p.setClipPath(body);
-    QPainterPath facetLeft;
-    facetLeft.moveTo(20, 200);
-    facetLeft.lineTo(78, 250);
-    facetLeft.lineTo(84, 360);
-    facetLeft.lineTo(20, 420);
-    facetLeft.closeSubpath();
-    QPainterPath facetRight;
-    facetRight.moveTo(245, 210);
-    facetRight.lineTo(184, 262);
-    facetRight.lineTo(178, 360);
-    facetRight.lineTo(245, 420);
-    facetRight.closeSubpath();
+    const QPainterPath facetLeft = PolyPath({{20, 200}, {78, 250}, {84, 360}, {20, 420}}, true);
+    const QPainterPath facetRight =
+        PolyPath({{245, 210}, {184, 262}, {178, 360}, {245, 420}}, true);
     for (const QPainterPath& facet : {facetLeft, facetRight}) {
       p.fillPath(facet, WithAlpha(Qt::black, 70));
       Stroke(p, facet, WithAlpha(shape.accent, 200), 1.6);

@@ -66,6 +66,28 @@ QPainterPath RoundedOutline(const std::vector<QPointF>& points, double radius) {
   return path;
 }
 
+QPainterPath PolyPath(const std::vector<QPointF>& points, bool closed) {
+  QPainterPath path;
+  if (points.empty()) return path;
+  path.moveTo(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+  if (closed) path.closeSubpath();
+  return path;
+}
+
+void StatePlate(QPainter& p, const QRectF& box, double radius, bool lit, bool glow) {
+  if (!lit) {
+    Plate(p, box, radius, colour::kGraphite3, colour::kGraphite1, QColor(0x0B, 0x0B, 0x0C));
+    return;
+  }
+  if (glow) {
+    QPainterPath frame;
+    frame.addRoundedRect(box, radius, radius);
+    Glow(p, frame, colour::kOrange, 2, 90);
+  }
+  Plate(p, box, radius, QColor(0x4A, 0x36, 0x24), QColor(0x2A, 0x21, 0x1A), colour::kOrange);
+}
+
 void SoftShadow(QPainter& p, const QPainterPath& shape, QPointF offset, int spread, int alpha) {
   p.save();
   p.translate(offset);

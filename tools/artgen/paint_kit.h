@@ -43,6 +43,12 @@ QPainterPath SmoothOutline(const std::vector<QPointF>& points);
 // Closed polygon through `points` with its corners rounded by `radius`.
 QPainterPath RoundedOutline(const std::vector<QPointF>& points, double radius);
 
+// Straight segments through `points`, closed back to the first when `closed`.
+QPainterPath PolyPath(const std::vector<QPointF>& points, bool closed);
+// A plate of a control: the orange lit one (with a glow around it when `glow`) or the plain
+// graphite one.
+void StatePlate(QPainter& p, const QRectF& box, double radius, bool lit, bool glow);
+
 // A soft shadow of `shape`: widening translucent strokes under a fill.
 void SoftShadow(QPainter& p, const QPainterPath& shape, QPointF offset, int spread, int alpha);
 // A glow of `colour` around `shape`, fading over `spread` pixels.

@@ -95,13 +95,8 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c) {
       p.fillPath(ArrowHead(QPointF(16.5, 5.2), 6, 1, 0), c);
       break;
     case Glyph::kFire:
-      path.moveTo(14, 1.5);
-      path.lineTo(5, 13.5);
-      path.lineTo(11.5, 13.5);
-      path.lineTo(9.5, 22.5);
-      path.lineTo(19, 9.5);
-      path.lineTo(12.5, 9.5);
-      path.closeSubpath();
+      path =
+          PolyPath({{14, 1.5}, {5, 13.5}, {11.5, 13.5}, {9.5, 22.5}, {19, 9.5}, {12.5, 9.5}}, true);
       p.fillPath(path, c);
       break;
     case Glyph::kSystem:
@@ -114,11 +109,7 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c) {
       Stroke(p, path, c, 2.4);
       break;
     case Glyph::kOther:
-      path.moveTo(12, 3);
-      path.lineTo(21, 12);
-      path.lineTo(12, 21);
-      path.lineTo(3, 12);
-      path.closeSubpath();
+      path = PolyPath({{12, 3}, {21, 12}, {12, 21}, {3, 12}}, true);
       Stroke(p, path, c, 2);
       p.setPen(Qt::NoPen);
       p.setBrush(c);
@@ -147,21 +138,12 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c) {
     case Glyph::kTrash:
       Line(p, QPointF(3.5, 6), QPointF(20.5, 6), c, 2);
       Line(p, QPointF(9.5, 3), QPointF(14.5, 3), c, 2);
-      path.moveTo(5.5, 8);
-      path.lineTo(18.5, 8);
-      path.lineTo(17, 21.5);
-      path.lineTo(7, 21.5);
-      path.closeSubpath();
+      path = PolyPath({{5.5, 8}, {18.5, 8}, {17, 21.5}, {7, 21.5}}, true);
       Stroke(p, path, c, 2);
       for (double x : {9.5, 12.0, 14.5}) Line(p, QPointF(x, 11), QPointF(x, 18.5), c, 1.3);
       break;
     case Glyph::kNewPage:
-      path.moveTo(4.5, 2.5);
-      path.lineTo(14, 2.5);
-      path.lineTo(19.5, 8);
-      path.lineTo(19.5, 21.5);
-      path.lineTo(4.5, 21.5);
-      path.closeSubpath();
+      path = PolyPath({{4.5, 2.5}, {14, 2.5}, {19.5, 8}, {19.5, 21.5}, {4.5, 21.5}}, true);
       Stroke(p, path, c, 2);
       Line(p, QPointF(14, 2.5), QPointF(14, 8), c, 1.5);
       Line(p, QPointF(14, 8), QPointF(19.5, 8), c, 1.5);
@@ -169,21 +151,12 @@ void DrawGlyph(QPainter& p, Glyph glyph, const QColor& c) {
       Line(p, QPointF(8.5, 14.5), QPointF(15.5, 14.5), kLime, 2.2);
       break;
     case Glyph::kFolder:
-      path.moveTo(2.5, 6);
-      path.lineTo(9, 6);
-      path.lineTo(11, 8.5);
-      path.lineTo(21.5, 8.5);
-      path.lineTo(21.5, 20.5);
-      path.lineTo(2.5, 20.5);
-      path.closeSubpath();
+      path = PolyPath({{2.5, 6}, {9, 6}, {11, 8.5}, {21.5, 8.5}, {21.5, 20.5}, {2.5, 20.5}}, true);
       Stroke(p, path, c, 2);
       VerticalArrow(p, 12, 10, 19, false, kLime);
       break;
     case Glyph::kSave:
-      path.moveTo(3.5, 14);
-      path.lineTo(3.5, 20.5);
-      path.lineTo(20.5, 20.5);
-      path.lineTo(20.5, 14);
+      path = PolyPath({{3.5, 14}, {3.5, 20.5}, {20.5, 20.5}, {20.5, 14}}, false);
       Stroke(p, path, c, 2);
       VerticalArrow(p, 12, 2.5, 17, true, kLime);
       break;

@@ -221,5 +221,12 @@ TEST_F(StartUp, TheUserKeyIsCreatedOnceAndThenLeftAlone) {
   EXPECT_EQ(userKeyLanguageId(), QVariant(1041));
 }
 
+TEST_F(StartUp, AnHidOptionWithoutASourceEndsTheStartBeforeAnythingElse) {
+  EXPECT_EQ(runToEnd({"/langid=1041", "--hid"}), 2);
+  EXPECT_EQ(languageId(), "<none>");
+  EXPECT_FALSE(std::filesystem::exists(signalFile("Vexmo4EventClose.lock")));
+  EXPECT_EQ(runToEnd({"/close", "--hid", "emulator"}), 0);
+}
+
 }  // namespace
 }  // namespace vexmo::test

@@ -136,8 +136,10 @@ QImage DpiGauge(int level) {
 }  // namespace
 
 void AddButtonArt(std::vector<Artwork>& out) {
-  out.push_back({136, "mouse, button page", ButtonPagePicture(pages::LayoutFor("rv10"))});
-  out.push_back({157, "mouse, DPI page", DpiPagePicture(pages::LayoutFor("rv10"))});
+  out.push_back({pages::kDefaultButtonPictureId, "mouse, button page",
+                 ButtonPagePicture(pages::LayoutFor("rv10"))});
+  out.push_back(
+      {pages::kDefaultDpiPictureId, "mouse, DPI page", DpiPagePicture(pages::LayoutFor("rv10"))});
   for (const pages::FamilyLayout& family : pages::kFamilyLayouts) {
     const QString key = QString::fromLatin1(family.key.data(), static_cast<int>(family.key.size()));
     out.push_back({family.buttonPictureId, key + " button page", ButtonPagePicture(family)});

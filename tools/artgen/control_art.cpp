@@ -215,7 +215,7 @@ QImage HoverDpi() {
 
 // Hover picture of a mouse panel in the device list.
 QImage DevicePanelHover() {
-  QImage image = NewCanvas(770, 190);
+  QImage image = NewCanvas(770, 190);  // the size of a device list panel
   QPainter p(&image);
   Smooth(p);
   const QRectF box(1.5, 1.5, 767, 187);
@@ -243,7 +243,7 @@ QImage DevicePanelHover() {
 }  // namespace
 
 void AddControlArt(std::vector<Artwork>& out) {
-  out.push_back({150, "device panel hover", DevicePanelHover()});
+  out.push_back({pages::kPanelHoverId, "device panel hover", DevicePanelHover()});
   out.push_back({154, "slider thumb", SliderThumb()});
   for (int level = 1; level <= 4; ++level) {
     const int normal = 159 + 2 * level;

@@ -26,7 +26,9 @@ StartOptions parseCommandLine(std::string_view commandLine) {
   StartOptions options;
   options.commandLine = lowerCase(commandLine);
   const std::string_view line = options.commandLine;
-  if (line.empty()) return options;
+  if (line.empty()) {
+    return options;
+  }
 
   const auto langAt = line.find(kLangId);
   if (langAt != std::string_view::npos && langAt > 0) {
@@ -49,7 +51,9 @@ LaunchArguments splitArguments(std::span<const std::string> args, const char* hi
   const std::string& program = args.empty() ? std::string() : args.front();
   const auto slash = program.find_last_of('/');
   result.commandLine = slash == std::string::npos ? program : program.substr(slash + 1);
-  if (result.commandLine.empty()) result.commandLine = "vexmo";
+  if (result.commandLine.empty()) {
+    result.commandLine = "vexmo";
+  }
 
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];

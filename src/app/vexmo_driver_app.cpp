@@ -51,7 +51,9 @@ int CVexmoDriverApp::InitInstance() {
   NamedSignal closeEvent(kCloseEventName, folder);
   if (closeEvent.state() == NamedSignal::State::HeldElsewhere) {
     // When the running instance cannot be told to close, it is restored instead.
-    if (options.close && closeEvent.pulse()) return 0;
+    if (options.close && closeEvent.pulse()) {
+      return 0;
+    }
   } else if (options.close) {
     return 0;  // nothing runs: nothing to close, nothing to show
   }
@@ -82,7 +84,9 @@ int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restore
   closeEvent.listen();
   restoreEvent.listen();
 
-  if (!hideAtStart_) window.show();
+  if (!hideAtStart_) {
+    window.show();
+  }
   QApplication::exec();
   return 0;
 }

@@ -23,7 +23,9 @@ bool socketAddress(const std::filesystem::path& path, sockaddr_un& address) {
   address = {};
   address.sun_family = AF_UNIX;
   const std::string& text = path.native();
-  if (text.empty() || text.size() >= sizeof(address.sun_path)) return false;
+  if (text.empty() || text.size() >= sizeof(address.sun_path)) {
+    return false;
+  }
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return true;
 }
@@ -71,12 +73,18 @@ NamedSignal::~NamedSignal() {
     ::unlink(socketPath_.c_str());
   }
   // The lock file stays: removing it could let two processes lock two files.
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ >= 0) {
+    ::close(lockFd_);
+  }
 }
 
 bool NamedSignal::listen() {
-  if (state_ != State::Owned) return false;
-  if (listenFd_ >= 0) return true;
+  if (state_ != State::Owned) {
+    return false;
+  }
+  if (listenFd_ >= 0) {
+    return true;
+  }
   // The socket is made under a temporary name and renamed once it listens, so
   // its name never stands for a socket that refuses pulses. Whatever was left
   // under either name belongs to an owner that died: this one holds the lock.
@@ -111,7 +119,9 @@ void NamedSignal::acceptPending() {
   for (;;) {
     const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return;  // EAGAIN: nothing more pending
     }
     ucred peer{};
@@ -119,16 +129,24 @@ void NamedSignal::acceptPending() {
     const bool sameUser = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
                           peer.uid == ::geteuid();
     ::close(client);
-    if (sameUser) emit pulsed();
+    if (sameUser) {
+      emit pulsed();
+    }
   }
 }
 
 bool NamedSignal::pulse() {
-  if (state_ == State::Owned || socketPath_.empty()) return false;
+  if (state_ == State::Owned || socketPath_.empty()) {
+    return false;
+  }
   sockaddr_un address{};
-  if (!socketAddress(socketPath_, address)) return false;
+  if (!socketAddress(socketPath_, address)) {
+    return false;
+  }
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return false;
+  }
   // A non-blocking connect to a local socket either lands in the owner's queue
   // at once or fails: refused when nobody listens, EAGAIN when the queue is full.
   const bool reached =

@@ -7,7 +7,9 @@ namespace vexmo::platform {
 std::filesystem::path programFolder(const char* argv0) {
   std::error_code error;
   std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) executable = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", error);
+  if (error) {
+    executable = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", error);
+  }
   return executable.parent_path();
 }
 

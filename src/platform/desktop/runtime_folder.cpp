@@ -12,16 +12,22 @@ namespace vexmo::platform {
 namespace {
 
 bool fail(std::string* error, const std::string& message) {
-  if (error != nullptr) *error = message;
+  if (error != nullptr) {
+    *error = message;
+  }
   return false;
 }
 
 // A usable runtime directory of the user: absolute, a directory, the user's own
 // and closed to group and others.
 bool isUsersPrivateDirectory(const char* dir) {
-  if (dir == nullptr || dir[0] != '/') return false;
+  if (dir == nullptr || dir[0] != '/') {
+    return false;
+  }
   struct stat st {};
-  if (::stat(dir, &st) != 0) return false;
+  if (::stat(dir, &st) != 0) {
+    return false;
+  }
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
@@ -56,7 +62,9 @@ std::optional<std::filesystem::path> privateRuntimeFolder(const char* xdgRuntime
   const std::filesystem::path dir = isUsersPrivateDirectory(xdgRuntimeDir)
                                         ? std::filesystem::path(xdgRuntimeDir) / "vexmo"
                                         : tmpRoot / ("vexmo-" + std::to_string(::geteuid()));
-  if (!makePrivateDirectory(dir, error)) return std::nullopt;
+  if (!makePrivateDirectory(dir, error)) {
+    return std::nullopt;
+  }
   return dir;
 }
 

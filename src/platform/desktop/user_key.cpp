@@ -15,7 +15,9 @@ QString userKeyFile() {
 
 UserKey ensureUserKey() {
   const QString file = userKeyFile();
-  if (QFileInfo::exists(file)) return UserKey::Existed;
+  if (QFileInfo::exists(file)) {
+    return UserKey::Existed;
+  }
   QSettings key(file, QSettings::IniFormat);
   key.setValue(QStringLiteral("LanguageID"), 0);
   key.sync();

@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "cli/cli_rig.h"
 #include "cli/json_reader.h"
-#include "i18n/temp_folder.h"
 #include "macro/macro_file.h"
 
 namespace vexmo::cli {
@@ -28,7 +28,7 @@ struct Outcome {
   std::string err;
 };
 
-class BinaryTest : public i18n::TempFolderTest {
+class BinaryTest : public testing::CliFolderTest {
  protected:
   // Runs vexmoctl with `args` (shell words) and standard input from /dev/null.
   Outcome vexmoctl(const std::string& args, const std::string& environment = "") {

@@ -13,6 +13,8 @@
 #include "cli/vexmoctl.h"
 #include "device/pacer.h"
 #include "emulator/emulator_backend.h"
+#include "i18n/temp_folder.h"
+#include "platform/temp_dir.h"
 
 namespace vexmo::cli::testing {
 
@@ -36,6 +38,17 @@ inline emu::MouseConfig testMouse(int family = 8, int firmware = 60, int memoryS
   config.deviceId = 0xBEEF;
   return config;
 }
+
+// A fresh folder of its own per test and process (test binaries of several
+// build directories may run at once), with the file helpers of the i18n tests.
+class CliFolderTest : public i18n::TempFolderTest {
+ protected:
+  void SetUp() override { folder_ = unique_.path(); }
+  void TearDown() override {}
+
+ private:
+  hid::test::TempDir unique_;
+};
 
 struct CliRig {
   explicit CliRig(const std::vector<emu::MouseConfig>& configs = {testMouse()}) {

@@ -5,7 +5,6 @@
 #include "cli/cli_rig.h"
 #include "emulator/isp/isp_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
-#include "i18n/temp_folder.h"
 #include "isp/firmware_image.h"
 
 namespace vexmo::cli {
@@ -41,7 +40,7 @@ class MouseWithLoader final : public emu::EmulatedInterface {
   std::shared_ptr<emu::IspLoader> loader_;
 };
 
-class FirmwareUpgradeTest : public i18n::TempFolderTest {
+class FirmwareUpgradeTest : public testing::CliFolderTest {
  protected:
   // A mouse of family 8 with old firmware whose controller runs `config`'s loader.
   void plugMouse(emu::IspLoaderConfig config = {}) {

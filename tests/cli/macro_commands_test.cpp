@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "cli/cli_rig.h"
-#include "i18n/temp_folder.h"
 #include "macro/macro_file.h"
 
 namespace vexmo::cli {
@@ -15,7 +14,7 @@ using testing::CliRig;
 // Once: press key A, wait 50 ms, release A.
 const std::vector<std::uint8_t> kBody = {0x04, 0x83, 0x04, 0x88, 0x32, 0x84, 0x04};
 
-class MacroCommandTest : public i18n::TempFolderTest {
+class MacroCommandTest : public testing::CliFolderTest {
  protected:
   // The macro area runs from 0x0800 to 0x1F00.
   MacroCommandTest() {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_rig.h"
-#include "i18n/temp_folder.h"
 #include "settings/backup_file.h"
 
 namespace vexmo::cli {
@@ -10,7 +9,7 @@ namespace {
 using testing::CliRig;
 using testing::testMouse;
 
-class WholeMouseCommandTest : public i18n::TempFolderTest {
+class WholeMouseCommandTest : public testing::CliFolderTest {
  protected:
   std::string file(const char* name) const { return (folder_ / name).string(); }
   CliRig rig;

@@ -1,6 +1,7 @@
 #include "cli/console.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vexmo::cli {
 

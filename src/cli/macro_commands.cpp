@@ -14,9 +14,6 @@ namespace {
 
 using settings::kMacroSlotCount;
 
-// The memory view of the window: the tool prints the table itself.
-class MemoryView final : public macro::MacroMemoryView {};
-
 Json instructionsJson(CommandContext& c, const std::vector<macro::MacroInstruction>& list,
                       std::string& plain) {
   Json json = Json::array();
@@ -117,7 +114,8 @@ int runMacro(CommandContext& c) {
   }
 
   if (const int status = c.connect(); status != kExitSuccess) return status;
-  MemoryView view;
+  // The tool prints the table itself; the window's memory view is not needed.
+  macro::MacroMemoryView view;
   macro::MacroMemory memory(c.lib, c.path(), c.shared, c.progress, view, c.words);
   const settings::MacroTable table = c.shared.macros();
   const auto held = [&](int k) { return !table.slots[static_cast<std::size_t>(k)].empty(); };

@@ -142,7 +142,6 @@ int runList(CommandContext& context) {
   device::DeviceListModel model(context.lib, observer);
   model.setLanguageId(context.words.languageId());
   const auto entries = model.refreshDeviceList();
-  const auto devices = context.lib.devices();
 
   Json json = Json::array();
   std::string plain;

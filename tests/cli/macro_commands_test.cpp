@@ -171,6 +171,28 @@ TEST_F(MacroCommandTest, DefragPacksAndRepointsButtons) {
   EXPECT_EQ(rig.mouse().registers().buttonCode[0][10], 0x0800);
 }
 
+TEST_F(MacroCommandTest, ImportIntoSplitRoomDefragmentsFirst) {
+  auto regs = rig.mouse().registers();
+  regs.macroEnd = 0x0800 + 24;
+  rig.mouse().setRegisters(regs);
+  importInto(0);
+  importInto(1);
+  ASSERT_EQ(rig.run({"macro", "remove", "0", "--yes"}).status, kExitSuccess);
+  // 16 bytes free, in two pieces of 8: an 11-byte macro needs them joined.
+  const std::vector<std::uint8_t> longer = {0x04, 0x88, 1, 0x88, 2, 0x88, 3, 0x88, 4, 0x01};
+  const auto file = macroFile("long.mf", longer);
+  EXPECT_EQ(rig.run({"macro", "import", file, "5"}).status, kExitFailure);  // asks first
+
+  const auto r = rig.run({"--json", "macro", "import", file, "5", "--yes"});
+  ASSERT_EQ(r.status, kExitSuccess) << r.err;
+  const auto list = rig.run({"--json", "macro", "list"}).json();
+  ASSERT_EQ(list["macros"].items.size(), 2u);
+  EXPECT_EQ(list["macros"][0]["start"].number, 0x0800);
+  EXPECT_EQ(list["macros"][1]["start"].number, 0x0808);
+  EXPECT_EQ(list["macros"][1]["slot"].number, r.json()["slot"].number);
+  EXPECT_EQ(list["macroMemory"]["free"].number, 24 - 8 - 11);
+}
+
 TEST_F(MacroCommandTest, InsufficientMemoryInTheSystemsWords) {
   auto regs = rig.mouse().registers();
   regs.macroEnd = 0x0804;

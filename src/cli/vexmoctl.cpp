@@ -28,6 +28,13 @@ class ListResult final : public device::DeviceListObserver {
   void selectionLost() override {}
 };
 
+// A source of a form the backends know (hid_source.h), whether or not it can
+// be set up: an unknown form is a usage error, a missing file a failure.
+bool knownSourceForm(std::string_view source) {
+  return source == "system" || source == "emulator" || source.starts_with("emulator:") ||
+         source.starts_with("remote:");
+}
+
 int dispatch(CommandContext& context) {
   switch (context.invocation.command) {
     case CommandId::List:
@@ -198,10 +205,11 @@ int runVexmoctl(std::span<const std::string> args, Console& console, const Envir
   hid::Backend* backend = env.backend;
   if (!backend) {
     std::string error;
-    owned = hid::createBackend(invocation.hidSource.value_or(env.defaultSource), &error);
+    const std::string source = invocation.hidSource.value_or(env.defaultSource);
+    owned = hid::createBackend(source, &error);
     if (!owned) {
       console.err << "vexmoctl: " << error << '\n';
-      return invocation.hidSource ? kExitUsage : kExitFailure;
+      return knownSourceForm(source) ? kExitFailure : kExitUsage;
     }
     backend = owned.get();
   }

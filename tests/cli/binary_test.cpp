@@ -60,6 +60,8 @@ TEST_F(BinaryTest, ExitStatuses) {
   const Case cases[] = {
       {"show", "VEXMO_HID=emulator", 0},
       {"--hid nowhere list", "", 2},
+      {"--hid emulator:/nonexistent/mice.ini list", "", 1},
+      {"list", "VEXMO_HID=nowhere", 2},
       {"set dpi", "VEXMO_HID=emulator", 2},
       {"reset", "VEXMO_HID=emulator", 1},  // no terminal, no --yes
       {"--device 3 show", "VEXMO_HID=emulator", 3},

@@ -284,5 +284,43 @@ TEST(DeviceOption, PicksTheMouseByIndex) {
   EXPECT_EQ(rig.mouse(1).registers().profile, 4);
 }
 
+struct JsonCase {
+  std::vector<std::string> args;
+  std::vector<std::pair<const char*, std::int64_t>> numbers;
+  std::vector<std::pair<const char*, const char*>> texts;
+};
+
+TEST(SetJson, EachSetPrintsWhatTheMouseNowHolds) {
+  const JsonCase cases[] = {
+      {{"set", "profile", "4"}, {{"activeProfile", 4}}, {}},
+      {{"set", "dpi-level", "2"}, {{"activeDpiLevel", 2}}, {}},
+      {{"set", "dpi", "4", "1650", "430"}, {{"dpiLevel", 4}, {"x", 1600}, {"y", 400}}, {}},
+      {{"set", "report-rate", "142"}, {{"reportInterval", 7}, {"reportRateHz", 142}}, {}},
+      {{"set", "wheel-rate", "9"}, {{"wheelRate", 9}}, {}},
+      // Profiles 1 to 4 keep five characters of a name.
+      {{"set", "profile-name", "3", "Gaming"}, {{"profile", 3}}, {{"name", "Gamin"}}},
+  };
+  for (const JsonCase& c : cases) {
+    CliRig rig;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--json");
+    const auto r = rig.run(args);
+    ASSERT_EQ(r.status, kExitSuccess) << c.args[1] << r.err;
+    const auto doc = r.json();
+    for (const auto& [key, value] : c.numbers) EXPECT_EQ(doc[key].number, value) << key;
+    for (const auto& [key, value] : c.texts) EXPECT_EQ(doc[key].text, value) << key;
+  }
+}
+
+TEST(SetJson, ButtonCarriesItsLabel) {
+  CliRig rig;
+  const auto doc = rig.run({"--json", "set", "button", "1", "9", "Mute"}).json();
+  EXPECT_EQ(doc["profile"].number, 1);
+  EXPECT_EQ(doc["button"]["position"].number, 9);
+  EXPECT_EQ(doc["button"]["status"].number, 0x80);
+  EXPECT_EQ(doc["button"]["code"].number, 0xFF68);
+  EXPECT_EQ(doc["button"]["label"].text, "Mute");
+}
+
 }  // namespace
 }  // namespace vexmo::cli

@@ -289,27 +289,15 @@ TEST_F(RemoteRoundTrip, ForwardsBackendEventsToEveryEventConnection) {
   RemoteBackend first(dir_ / "s"), second(dir_ / "s");
   first.setEventSink(a.sink());
   second.setEventSink(b.sink());
-  // The event connections are registered once a command round trip has
-  // passed behind them on the server; wait for that through ENUM.
+  while (server_.eventConnectionCount() < 2) std::this_thread::yield();
   const std::vector<Event> sent{{Event::Kind::Arrival, kVendor.path, {}},
                                 {Event::Kind::Input, kVendor.path, {0, 0x12, 7, 3, 0xFF}},
                                 {Event::Kind::Removal, kVendor.path, {}}};
-  server_.publish(sent[0]);  // may precede the connections; a later plug repeats it
-  while (a.waitFor(0).empty() || b.waitFor(0).empty()) {
-    server_.publish(sent[0]);
-    std::this_thread::yield();
-  }
+  server_.publish(sent[0]);
   device_.emit(sent[1]);
   device_.emit(sent[2]);
-  for (EventCollector* c : {&a, &b}) {
-    auto got = c->waitFor(0);
-    while (got.empty() || got.back().kind != Event::Kind::Removal) got = c->waitFor(got.size() + 1);
-    // Leading repeats of the arrival, then the report and the removal.
-    ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(std::vector<Event>(got.end() - 2, got.end()),
-              std::vector<Event>(sent.begin() + 1, sent.end()));
-    EXPECT_EQ(got.front(), sent[0]);
-  }
+  EXPECT_EQ(a.waitFor(3), sent);
+  EXPECT_EQ(b.waitFor(3), sent);
 }
 
 TEST_F(RemoteRoundTrip, RequestsFromSeveralThreadsAreSerialised) {

@@ -2,7 +2,7 @@
 // its control commands.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +11,6 @@
 #include "platform/event_collector.h"
 #include "platform/hid/remote_backend.h"
 #include "platform/temp_dir.h"
-
-extern char** environ;
 
 namespace vexmo::hid {
 namespace {
@@ -26,15 +24,19 @@ class VexmoEmu : public ::testing::Test {
     int in[2], out[2];
     ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::string program = std::string(VEXMO_BIN_DIR) + "/vexmo-emu";
     std::string listen = "--listen", socket = dir_ / "emu.sock";
     char* argv[] = {program.data(), listen.data(), socket.data(), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = ::fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      // The emulator goes with the test, even when the test dies.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::execv(program.c_str(), argv);
+      ::_exit(127);
+    }
     ::close(in[0]);
     ::close(out[1]);
     control_ = ::fdopen(in[1], "w");
@@ -74,7 +76,7 @@ class VexmoEmu : public ::testing::Test {
   // until an event has come through, then wait for `count` of them.
   std::vector<Event> eventsAfter(EventCollector& events, const std::string& line,
                                  std::size_t count) {
-    while (events.waitFor(0).empty()) command(line);
+    for (int i = 0; i < 10000 && events.waitFor(0).empty(); ++i) command(line);
     return events.waitFor(count);
   }
 

@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 
+#include "emulator/emulator_backend.h"
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/remote_backend.h"
-#ifdef VEXMO_HAVE_EMULATOR
-#include "emulator/emulator_backend.h"
-#endif
 
 namespace vexmo::hid {
 
@@ -17,13 +15,9 @@ std::unique_ptr<Backend> createBackend(const std::string& source, std::string* e
   };
   if (source == "system") return std::make_unique<HidrawBackend>();
   if (source == "emulator" || source.starts_with("emulator:")) {
-#ifdef VEXMO_HAVE_EMULATOR
     const std::string file = source == "emulator" ? std::string() : source.substr(9);
     if (source != "emulator" && file.empty()) return fail("no emulator file given in " + source);
     return emu::createEmulatorBackend(file, error);
-#else
-    return fail("this build has no emulator");
-#endif
   }
   if (source.starts_with("remote:")) {
     const std::string path = source.substr(7);

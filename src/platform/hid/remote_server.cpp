@@ -65,6 +65,13 @@ void RemoteServer::publish(const Event& event) {
   }
 }
 
+std::size_t RemoteServer::eventConnectionCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(connections_.begin(), connections_.end(),
+                    [](const Connection& c) { return c.events && !c.done; }));
+}
+
 void RemoteServer::reapLocked() {
   for (auto it = connections_.begin(); it != connections_.end();) {
     if (it->done) {

@@ -31,6 +31,10 @@ class RemoteServer {
   // Sends an event to every event connection.
   void publish(const Event& event);
 
+  // Event connections open now (an event published before a program's
+  // EVENTS has been read does not reach that program).
+  std::size_t eventConnectionCount() const;
+
  private:
   struct Connection {
     UniqueFd fd;
@@ -48,7 +52,7 @@ class RemoteServer {
 
   Backend& backend_;
   std::mutex backendMutex_;  // one request at a time reaches the backend
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   UniqueFd listener_;
   std::thread acceptThread_;
   bool stopping_ = false;

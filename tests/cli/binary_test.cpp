@@ -127,9 +127,10 @@ TEST_F(RemoteTest, SettingsStayInTheServedMouse) {
   ASSERT_EQ(remote("set dpi 2 1200 600").status, 0);
   const auto bytes = macro::encodeMacroFile(std::vector<std::uint8_t>{0x04, 0x88, 0x10});
   writeFile("m.mf", std::string(bytes.begin(), bytes.end()));
-  ASSERT_EQ(remote("macro import '" + (folder_ / "m.mf").string() + "' 7 --name Tap --yes").status,
-            1)
-      << "the default mouse has no macro area";
+  // The default mouse has no macro area: the system's own words, status 1.
+  const auto imported = remote("macro import '" + (folder_ / "m.mf").string() + "' 7 --yes");
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_NE(imported.err.find("insufficient memory !!"), std::string::npos) << imported.err;
 
   const auto shown = remote("--json show");
   ASSERT_EQ(shown.status, 0) << shown.err;

@@ -456,9 +456,9 @@ void HidrawBackend::monitorLoop() {
         continue;
       }
       // Raw input always starts with the report id, 0 for a device without ids.
-      Event event{Event::Kind::Input, {}, {}};
-      if (!reader.node.reportIds) event.report.push_back(0);
-      event.report.insert(event.report.end(), buffer.begin(), buffer.begin() + n);
+      const std::size_t idBytes = reader.node.reportIds ? 0 : 1;
+      Event event{Event::Kind::Input, {}, std::vector<std::uint8_t>(idBytes + n, 0)};
+      std::copy_n(buffer.begin(), n, event.report.begin() + static_cast<std::ptrdiff_t>(idBytes));
       const auto& cs = reader.node.collections;
       auto c = cs.begin();
       if (reader.node.reportIds) {

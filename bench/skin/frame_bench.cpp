@@ -30,7 +30,12 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
   }
   state.counters["elements"] = static_cast<double>(skin.ElementCount());
 }
-BENCHMARK(BM_ComposeBusyFrame)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(15);
+BENCHMARK(BM_ComposeBusyFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15);
 
 }  // namespace
 

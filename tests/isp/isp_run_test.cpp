@@ -174,7 +174,9 @@ struct FaultCase {
   bool flashUntouched;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 IspLoaderConfig::CommandFault fault(std::uint8_t code, int occurrence, Failure failure) {
   return {code, occurrence, failure};

@@ -120,6 +120,15 @@ int EmulatorBackend::unplug(const std::vector<std::string>& paths) {
   return static_cast<int>(removed.size());
 }
 
+void EmulatorBackend::addMouse(const std::shared_ptr<EmulatedMouse>& mouse,
+                               std::vector<std::shared_ptr<EmulatedInterface>> interfaces) {
+  {
+    std::lock_guard guard(lock_);
+    served_[mouse.get()] = std::move(interfaces);
+  }
+  addMouse(mouse);
+}
+
 void EmulatorBackend::addMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
   {
     std::lock_guard guard(lock_);
@@ -135,7 +144,12 @@ void EmulatorBackend::addMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
 
 void EmulatorBackend::plugMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
   mouse->replugged();
-  plug(mouse->interfaces());
+  std::vector<std::shared_ptr<EmulatedInterface>> interfaces;
+  {
+    std::lock_guard guard(lock_);
+    if (const auto it = served_.find(mouse.get()); it != served_.end()) interfaces = it->second;
+  }
+  plug(interfaces.empty() ? mouse->interfaces() : interfaces);
 }
 
 void EmulatorBackend::unplugMouse(const std::shared_ptr<EmulatedMouse>& mouse) {
@@ -170,7 +184,8 @@ std::optional<std::string> readFile(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
-                                                       std::string* error) {
+                                                       std::string* error,
+                                                       const LoaderFitting& fitLoader) {
   const auto fail = [&](const std::string& message) {
     if (error) *error = message;
     return nullptr;
@@ -195,7 +210,14 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(image->data());
       mouse->loadMemory({bytes, image->size()});
     }
-    backend->addMouse(mouse);
+    if (configs[i].isp == IspController::kNone) {
+      backend->addMouse(mouse);
+    } else if (fitLoader) {
+      backend->addMouse(mouse, fitLoader(mouse));
+    } else {
+      return fail(configFile + ": mouse " + std::to_string(i + 1) +
+                  " has a loader, but this program has no emulated loader");
+    }
   }
   return backend;
 }

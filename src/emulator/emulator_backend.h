@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,12 @@ class EmulatorBackend : public hid::Backend {
   // unplug fault routed here. The backend keeps the mouse after an unplug,
   // so it can be plugged again with its memory intact.
   void addMouse(const std::shared_ptr<EmulatedMouse>& mouse);
+  // The same, but the mouse is served through `interfaces` (the same paths,
+  // in the mouse's order) instead of its own: a vendor interface with the
+  // controller's loader behind it, for instance. Every later plugMouse plugs
+  // these.
+  void addMouse(const std::shared_ptr<EmulatedMouse>& mouse,
+                std::vector<std::shared_ptr<EmulatedInterface>> interfaces);
   void plugMouse(const std::shared_ptr<EmulatedMouse>& mouse);
   void unplugMouse(const std::shared_ptr<EmulatedMouse>& mouse);
   // Every mouse added, plugged or not, in the order added.
@@ -67,13 +74,23 @@ class EmulatorBackend : public hid::Backend {
   std::map<hid::Handle, std::shared_ptr<EmulatedInterface>> handles_;
   hid::Handle nextHandle_ = 1;
   std::vector<std::shared_ptr<EmulatedMouse>> mice_;
+  // The interfaces of mice that are not served through their own.
+  std::map<const EmulatedMouse*, std::vector<std::shared_ptr<EmulatedInterface>>> served_;
   std::shared_ptr<const hid::EventSink> sink_;
 };
 
+// Gives the interfaces a mouse whose controller has a programming loader
+// (MouseConfig::isp) is served through.
+using LoaderFitting = std::function<std::vector<std::shared_ptr<EmulatedInterface>>(
+    const std::shared_ptr<EmulatedMouse>&)>;
+
 // Builds a backend from the emulator's data file (docs/emulator.md); an
 // empty name gives one default mouse. On error returns null and, when
-// `error` is given, a message naming the file and line.
+// `error` is given, a message naming the file and line. A file that asks for
+// a loader needs `fitLoader` (the emulator's ISP library has one:
+// createEmulatorBackendWithLoaders).
 std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
-                                                       std::string* error);
+                                                       std::string* error,
+                                                       const LoaderFitting& fitLoader = {});
 
 }  // namespace vexmo::emu

@@ -138,6 +138,18 @@ const std::map<std::string, Setter>& setters() {
          config.trace = *value;
          return std::nullopt;
        }},
+      {"isp",
+       [](MouseConfig& config, std::string_view text) -> std::optional<std::string> {
+         const std::string word = lower(text);
+         if (word == "sn8f2288") {
+           config.isp = IspController::kSn8f2288;
+         } else if (word == "none") {
+           config.isp = IspController::kNone;
+         } else {
+           return "expected sn8f2288 or none";
+         }
+         return std::nullopt;
+       }},
       {"initial_busy", fault(&MouseFaults::initialBusy, kManyPolls)},
       {"busy_polls", fault(&MouseFaults::busyPolls, kManyPolls)},
       {"never_ready", flag(&MouseFaults::neverReady)},

@@ -7,6 +7,7 @@
 //   firmware = 60
 //   memory_size = 0x4000
 //   busy_polls = 2
+//   isp = sn8f2288     # the vendor interface has the controller's loader
 //
 // Keys are case-insensitive; numbers are decimal or 0x-hex; flags are
 // yes/no, true/false, on/off or 1/0; '#' and ';' start comment lines.
@@ -36,6 +37,10 @@ struct MouseFaults {
   friend bool operator==(const MouseFaults&, const MouseFaults&) = default;
 };
 
+// The programming loader behind the mouse's vendor interface, if any. The
+// loader itself lives in the emulator's ISP library (emulator/isp).
+enum class IspController { kNone, kSn8f2288 };
+
 struct MouseConfig {
   int family = 8;
   int firmware = 60;
@@ -50,6 +55,7 @@ struct MouseConfig {
   std::uint16_t usagePage = 0xFF12;  // vendor page of the notification reports
   std::string serial;                // tells the paths of several mice apart
   bool trace = true;                 // record every request (EmulatedMouse::trace)
+  IspController isp = IspController::kNone;
   MouseFaults faults;
 
   friend bool operator==(const MouseConfig&, const MouseConfig&) = default;

@@ -23,6 +23,7 @@ TEST(MouseConfigFile, ParsesSectionsKeysAndFaults) {
       "usage_page = 0xFF03\n"
       "serial = Left-1\n"
       "trace = no\n"
+      "isp = SN8F2288\n"
       "; faults\n"
       "initial_busy = 2\n"
       "busy_polls = 3\n"
@@ -52,6 +53,7 @@ TEST(MouseConfigFile, ParsesSectionsKeysAndFaults) {
   expected.usagePage = 0xFF03;
   expected.serial = "left-1";
   expected.trace = false;
+  expected.isp = IspController::kSn8f2288;
   expected.faults = {2, 3, true, 10, 11, 12, 0x76, 8, true};
   EXPECT_EQ((*mice)[0], expected);
   EXPECT_EQ((*mice)[1], MouseConfig{});
@@ -73,6 +75,7 @@ TEST(MouseConfigFile, RejectsBadInputWithTheLine) {
       {"[mouse]\nserial = a/b\n", "line 2: serial: expected letters, digits, '_' or '-'"},
       {"[mouse]\ndevice_id = 0x10000\n", "line 2: device_id: expected a number from 0 to 65535"},
       {"[mouse]\nfail_from = -1\n", "line 2: fail_from: expected a number from 0 to 1000000"},
+      {"[mouse]\nisp = sn8f2289\n", "line 2: isp: expected sn8f2288 or none"},
   };
   for (const auto& [text, message] : cases) {
     std::string error;
@@ -99,6 +102,9 @@ TEST(MouseConfigFile, BackendFromFiles) {
   EXPECT_NE(error.find("missing.ini"), std::string::npos);
   EXPECT_FALSE(createEmulatorBackend(VEXMO_TEST_DATA "/emulator/bad_image.ini", &error));
   EXPECT_NE(error.find("no_such_image.bin"), std::string::npos);
+  // A mouse with a loader needs the emulator's ISP library to build it.
+  EXPECT_FALSE(createEmulatorBackend(VEXMO_TEST_DATA "/emulator/upgradable.ini", &error));
+  EXPECT_NE(error.find("upgradable.ini: mouse 1 has a loader"), std::string::npos) << error;
 }
 
 }  // namespace

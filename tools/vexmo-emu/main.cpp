@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "emu_control.h"
+#include "emulator/isp/mouse_with_loader.h"
 #include "platform/hid/remote_server.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::string error;
-  auto backend = vexmo::emu::createEmulatorBackend(config, &error);
+  auto backend = vexmo::emu::createEmulatorBackendWithLoaders(config, &error);
   if (!backend) {
     std::fprintf(stderr, "vexmo-emu: %s\n", error.c_str());
     return 1;

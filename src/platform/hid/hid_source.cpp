@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "emulator/emulator_backend.h"
+#include "emulator/isp/mouse_with_loader.h"
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/remote_backend.h"
 
@@ -17,7 +17,7 @@ std::unique_ptr<Backend> createBackend(const std::string& source, std::string* e
   if (source == "emulator" || source.starts_with("emulator:")) {
     const std::string file = source == "emulator" ? std::string() : source.substr(9);
     if (source != "emulator" && file.empty()) return fail("no emulator file given in " + source);
-    return emu::createEmulatorBackend(file, error);
+    return emu::createEmulatorBackendWithLoaders(file, error);
   }
   if (source.starts_with("remote:")) {
     const std::string path = source.substr(7);

@@ -1,0 +1,50 @@
+#include "emulator/isp/mouse_with_loader.h"
+
+#include <algorithm>
+
+#include "isp/isp_protocol.h"
+
+namespace vexmo::emu {
+
+MouseWithLoader::MouseWithLoader(std::shared_ptr<EmulatedInterface> mouse,
+                                 std::shared_ptr<IspLoader> loader)
+    : mouse_(std::move(mouse)), loader_(std::move(loader)) {}
+
+hid::InterfaceInfo MouseWithLoader::info() const {
+  return mouse_->info();
+}
+
+bool MouseWithLoader::setFeature(std::span<const std::uint8_t> report) {
+  const bool entry = report.size() == isp::kReportSize &&
+                     std::equal(isp::kEntryCode.begin(), isp::kEntryCode.end(), report.begin() + 1);
+  return entry || loader_->inLoader() ? loader_->setFeature(report) : mouse_->setFeature(report);
+}
+
+bool MouseWithLoader::getFeature(std::span<std::uint8_t> report) {
+  return loader_->inLoader() ? loader_->getFeature(report) : mouse_->getFeature(report);
+}
+
+std::optional<std::vector<std::uint8_t>> MouseWithLoader::indexedString(int index) {
+  return mouse_->indexedString(index);
+}
+
+std::vector<std::shared_ptr<EmulatedInterface>> fitIspLoader(
+    const std::shared_ptr<EmulatedMouse>& mouse) {
+  auto interfaces = mouse->interfaces();
+  const hid::InterfaceInfo vendor = interfaces[kVendorInterface]->info();
+  IspLoaderConfig config;
+  config.path = vendor.path;
+  config.vendorId = vendor.vendorId;
+  config.productId = vendor.productId;
+  config.featureReportLength = vendor.featureReportLength;
+  interfaces[kVendorInterface] = std::make_shared<MouseWithLoader>(
+      interfaces[kVendorInterface], std::make_shared<IspLoader>(config));
+  return interfaces;
+}
+
+std::unique_ptr<EmulatorBackend> createEmulatorBackendWithLoaders(const std::string& configFile,
+                                                                  std::string* error) {
+  return createEmulatorBackend(configFile, error, fitIspLoader);
+}
+
+}  // namespace vexmo::emu

@@ -39,23 +39,27 @@ int runWholeMouse(CommandContext& c) {
   }
   if (const int status = c.connect(); status != kExitSuccess) return status;
   CommandDialogs dialogs(c.prompter, file);
+  bool complete = false;
   switch (inv.command) {
     case CommandId::Backup:
-      c.session.backupSettings(dialogs);
+      complete = c.session.backupSettings(dialogs);
       break;
     case CommandId::Restore:
-      c.session.restoreSettings(dialogs);
+      complete = c.session.restoreSettings(dialogs);
       break;
     default:
-      c.session.resetSettings(dialogs);
+      complete = c.session.resetSettings(dialogs);
       break;
   }
-  // The operations report a failure by a message; a question answered no
+  // The operations report most failures by a message; a question answered no
   // ends them without one.
   if (c.prompter.messageShown() || c.prompter.declined()) return kExitFailure;
   if (inv.command == CommandId::Backup && !std::filesystem::is_regular_file(file)) {
     return c.fail("cannot write " + file);
   }
+  // A restore or reset whose writes the mouse did not all take says nothing
+  // in the window, but it did not reach the mouse completely.
+  if (!complete) return c.fail("error");
   c.print(Json::object().set("done", true).set("settings", settingsJson(c)),
           inv.command == CommandId::Backup ? "saved to " + file + "\n" : settingsText(c));
   return kExitSuccess;

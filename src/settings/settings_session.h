@@ -93,9 +93,14 @@ class SettingsSession {
   void onNotification(const device::Notification& event);
 
   // ---- Whole-mouse operations (workers) ----
-  void backupSettings(UserDialogs& dialogs);
-  void restoreSettings(UserDialogs& dialogs);
-  void resetSettings(UserDialogs& dialogs);
+  // Each returns true only when it ran to its end and every exchange it sent
+  // to the mouse succeeded: false when the user cancelled, the file was
+  // refused, or the mouse failed. A restore or reset keeps sending after a
+  // failed write (the mouse has no transaction), so false then means the
+  // mouse holds a mixture of old and new settings.
+  bool backupSettings(UserDialogs& dialogs);
+  bool restoreSettings(UserDialogs& dialogs);
+  bool resetSettings(UserDialogs& dialogs);
 
   SharedSettings& shared() { return shared_; }
 

@@ -35,6 +35,18 @@ class InteractionGuard {
   SettingsView& view_;
 };
 
+// Whether every exchange of a restore or reset reached the mouse. The mouse
+// has no transaction, so a failed write does not stop the sequence; it only
+// makes the operation incomplete.
+class Completion {
+ public:
+  void operator()(bool ok) { complete_ = complete_ && ok; }
+  bool complete() const { return complete_; }
+
+ private:
+  bool complete_ = true;
+};
+
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -66,11 +78,11 @@ std::optional<std::vector<std::uint8_t>> readImage(device::gmlib& lib, const std
 
 }  // namespace
 
-void SettingsSession::backupSettings(UserDialogs& dialogs) {
+bool SettingsSession::backupSettings(UserDialogs& dialogs) {
   InteractionGuard interaction(view_);
   const std::string date = today();
   const auto file = dialogs.chooseBackupToSave("backup_" + date);
-  if (!file) return;
+  if (!file) return false;
 
   // The file is written under a temporary name and renamed only when the
   // whole image was read and written, so a failed backup never leaves a file
@@ -78,7 +90,7 @@ void SettingsSession::backupSettings(UserDialogs& dialogs) {
   std::filesystem::path partial = *file;
   partial += ".part";
   std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  if (!out) return;
+  if (!out) return false;
 
   const SettingsCache c = shared_.cache();
   progress_.show(0.0);
@@ -109,29 +121,30 @@ void SettingsSession::backupSettings(UserDialogs& dialogs) {
   }
   lib_.pacer().pauseMs(500);
   progress_.hide();
+  return saved;
 }
 
-void SettingsSession::restoreSettings(UserDialogs& dialogs) {
+bool SettingsSession::restoreSettings(UserDialogs& dialogs) {
   InteractionGuard interaction(view_);
   const auto file = dialogs.chooseBackupToOpen();
-  if (!file) return;
+  if (!file) return false;
   const auto bytes = readWholeFile(*file);
-  if (!bytes) return;
+  if (!bytes) return false;
 
   // The whole file is checked before anything reaches the mouse.
   const BackupParse parsed = parseBackup(*bytes);
   if (parsed.error == BackupError::NotABackup) {
     dialogs.showMessage(kInvalidFormatText);
-    return;
+    return false;
   }
   const int memorySize = shared_.cache().memorySize;
   if (parsed.memorySize && *parsed.memorySize != memorySize) {
     dialogs.showMessage(kSizeMismatchText);
-    return;
+    return false;
   }
   if (parsed.error != BackupError::None) {
     dialogs.showMessage(kInvalidFormatText);
-    return;
+    return false;
   }
   const BackupContents& backup = parsed.contents;
   const std::string p = path();
@@ -139,9 +152,10 @@ void SettingsSession::restoreSettings(UserDialogs& dialogs) {
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 
+  Completion sent;
   // The report register gets the interval alone, so angle snapping ends up off.
-  device::writeReportConfig(lib_, p, static_cast<std::uint8_t>(backup.reportInterval));
-  device::writeWheelRate(lib_, p, static_cast<std::uint8_t>(backup.wheelRate));
+  sent(device::writeReportConfig(lib_, p, static_cast<std::uint8_t>(backup.reportInterval)));
+  sent(device::writeWheelRate(lib_, p, static_cast<std::uint8_t>(backup.wheelRate)));
   shared_.update([&](SettingsCache& c) {
     c.reportInterval = backup.reportInterval;
     c.angleSnap = 0;
@@ -149,38 +163,40 @@ void SettingsSession::restoreSettings(UserDialogs& dialogs) {
   });
   for (int level = 0; level < kDpiLevelCount; ++level) {
     const auto l = static_cast<std::size_t>(level);
-    device::writeDpiX(lib_, p, level, static_cast<std::uint8_t>(backup.dpiX[l]));
-    device::writeDpiY(lib_, p, level, static_cast<std::uint8_t>(backup.dpiY[l]));
+    sent(device::writeDpiX(lib_, p, level, static_cast<std::uint8_t>(backup.dpiX[l])));
+    sent(device::writeDpiY(lib_, p, level, static_cast<std::uint8_t>(backup.dpiY[l])));
     progress_.set(level * 0.02);
   }
 
   const std::span<const std::uint8_t> image(backup.image);
   for (int a = 0; a < memorySize - kRestorePage; a += kRestorePage) {
-    device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a),
-                          image.subspan(static_cast<std::size_t>(a), kRestorePage));
+    sent(device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a),
+                               image.subspan(static_cast<std::size_t>(a), kRestorePage)));
     progress_.set(static_cast<double>(a) / memorySize * 0.8 + 0.1);
   }
   // The last page word by word, leaving the device id and its marker alone.
   for (int k = 0; k < kRestorePage - kDeviceIdBytes; k += 2) {
     const auto at = static_cast<std::size_t>(memorySize - kRestorePage + k);
-    device::writeMemoryWord(lib_, p, static_cast<std::uint32_t>(at), image[at], image[at + 1]);
+    sent(
+        device::writeMemoryWord(lib_, p, static_cast<std::uint32_t>(at), image[at], image[at + 1]));
     progress_.set(k / 280.0 + 0.9);
   }
 
   progress_.set(1.0);
-  device::writeProfile(lib_, p, 1);
-  device::writeProfile(lib_, p, 0);
+  sent(device::writeProfile(lib_, p, 1));
+  sent(device::writeProfile(lib_, p, 0));
   lib_.pacer().pauseMs(10);
-  device::commitSettings(lib_, p);
+  sent(device::commitSettings(lib_, p));
 
   progress_.hide();
   forgetSettings();
   readAllSettings();
+  return sent.complete();
 }
 
-void SettingsSession::resetSettings(UserDialogs& dialogs) {
+bool SettingsSession::resetSettings(UserDialogs& dialogs) {
   InteractionGuard interaction(view_);
-  if (!dialogs.askYesNo(options_.texts.message(14), options_.texts.message(13))) return;
+  if (!dialogs.askYesNo(options_.texts.message(14), options_.texts.message(13))) return false;
   const std::string p = path();
   const int dpiStep = shared_.cache().dpiStep;
   const int memorySize = shared_.cache().memorySize;
@@ -188,28 +204,30 @@ void SettingsSession::resetSettings(UserDialogs& dialogs) {
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 
-  device::writeMacroEnd(lib_, p, kDefaultMacroEnd);
+  Completion sent;
+  sent(device::writeMacroEnd(lib_, p, kDefaultMacroEnd));
   // The marker goes where the mouse says the macro area now ends, but never
   // into the names and the device id at the top (a garbled answer would land
   // there through the mirrored addresses).
   const auto end = device::readMacroEnd(lib_, p);
+  sent(end.has_value());
   if (end && *end >= kMacroAreaStart && *end < memorySize - (0x10000 - kProfileNameBase)) {
-    device::writeMemoryByte(lib_, p, *end, kMarkerByte);
+    sent(device::writeMemoryByte(lib_, p, *end, kMarkerByte));
   }
 
   for (int profile = 0; profile < kProfileCount; ++profile) {
     for (int id = 0; id < kButtonIdCount; ++id) {
-      device::writeButton(lib_, p, profile, id, false, kNoCode);
+      sent(device::writeButton(lib_, p, profile, id, false, kNoCode));
       progress_.set((profile * 12 + id) / 55.0 * 0.2);
     }
-    device::writeMemory(lib_, p, profileNameAddress(profile), encodeProfileName(profile, ""));
+    sent(device::writeMemory(lib_, p, profileNameAddress(profile), encodeProfileName(profile, "")));
   }
   progress_.set(0.2);
 
   for (int level = 0; level < kDpiLevelCount; ++level) {
     const auto steps = static_cast<std::uint8_t>(defaultDpiSteps(level, dpiStep));
-    device::writeDpiX(lib_, p, level, steps);
-    device::writeDpiY(lib_, p, level, steps);
+    sent(device::writeDpiX(lib_, p, level, steps));
+    sent(device::writeDpiY(lib_, p, level, steps));
     progress_.set(0.2 + level * 0.025);
   }
   progress_.set(0.3);
@@ -217,27 +235,29 @@ void SettingsSession::resetSettings(UserDialogs& dialogs) {
   const std::vector<std::uint8_t> erased(32, 0xFF);
   for (int a = 0; a < kMacroDirectorySize; a += 32) {
     if (!device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a), erased)) {
+      sent(false);
       dialogs.showMessage(kErrorText);
       break;
     }
     progress_.set(0.3 + a / 2048.0);
   }
 
-  device::writeDpiIndex(lib_, p, kDefaultDpiIndex);
-  device::writeProfile(lib_, p, 1);
-  device::writeProfile(lib_, p, 0);
-  device::writeReportConfig(lib_, p, kDefaultReportInterval);
-  device::writeWheelRate(lib_, p, kDefaultWheelRate);
+  sent(device::writeDpiIndex(lib_, p, kDefaultDpiIndex));
+  sent(device::writeProfile(lib_, p, 1));
+  sent(device::writeProfile(lib_, p, 0));
+  sent(device::writeReportConfig(lib_, p, kDefaultReportInterval));
+  sent(device::writeWheelRate(lib_, p, kDefaultWheelRate));
 
   shared_.update([](SettingsCache& c) { c.angleSnap = 0; });
   view_.setValue("angle snap", 0);
 
-  device::commitSettings(lib_, p);
+  sent(device::commitSettings(lib_, p));
   progress_.set(1.0);
   progress_.hide();
 
   forgetSettings();
   readAllSettings();
+  return sent.complete();
 }
 
 }  // namespace vexmo::settings

@@ -64,6 +64,29 @@ TEST_F(WholeMouseCommandTest, RestoreRefusesWhatIsNotThisMousesBackup) {
   }
 }
 
+TEST_F(WholeMouseCommandTest, RestoreTheMouseDidNotTakeFails) {
+  ASSERT_EQ(rig.run({"backup", file("a.mbf")}).status, kExitSuccess);
+  // A clean run tells how many requests a restore takes; the faults start
+  // half-way, among the memory pages.
+  const int before = rig.mouse().requestCount();
+  ASSERT_EQ(rig.run({"restore", file("a.mbf")}).status, kExitSuccess);
+  const int half = (rig.mouse().requestCount() - before) / 2;
+  struct Case {
+    const char* name;
+    bool unplug;
+  };
+  for (const Case& c : {Case{"failing", false}, Case{"unplugged", true}}) {
+    CliRig faulty;
+    emu::MouseFaults faults;
+    (c.unplug ? faults.unplugAt : faults.failFrom) = faulty.mouse().requestCount() + half;
+    faulty.mouse().setFaults(faults);
+    const auto r = faulty.run({"--json", "restore", file("a.mbf")});
+    EXPECT_EQ(r.status, kExitFailure) << c.name;
+    EXPECT_EQ(r.err, "vexmoctl: error\n") << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+  }
+}
+
 TEST_F(WholeMouseCommandTest, BackupToAnUnwritableFolderFails) {
   const auto r = rig.run({"backup", file("missing/a.mbf")});
   EXPECT_EQ(r.status, kExitFailure);

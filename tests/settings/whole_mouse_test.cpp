@@ -352,6 +352,86 @@ TEST_F(WholeMouse, ResetPutsNoMarkerWhereAGarbledMacroEndPoints) {
   EXPECT_EQ(countOf(std::vector<Bytes>(requests.begin(), commit), 0x02, 0x01), 0);
 }
 
+// Where a fault starts, counted in requests from the start of the operation
+// (1 is its first request); kAtCommit is the operation's own commit.
+constexpr int kAtCommit = -1;
+
+struct MouseFailureCase {
+  const char* name;
+  bool reset;  // otherwise a restore
+  emu::MouseFaults faults;
+  int failFrom = 0;
+  int unplugAt = 0;
+  bool complete;
+  std::vector<std::string> messages;
+};
+
+TEST_F(WholeMouse, RestoreAndResetSayWhetherTheMouseTookEveryWrite) {
+  const std::vector<std::string> none;
+  const std::vector<std::string> error{"error"};
+  emu::MouseFaults neverReady;
+  neverReady.neverReady = true;
+  const MouseFailureCase cases[] = {
+      {"restore", false, {}, 0, 0, true, none},
+      {"restore fails at once", false, {}, 1, 0, false, none},
+      {"restore fails among the pages", false, {}, 60, 0, false, none},
+      {"restore unplugged among the pages", false, {}, 0, 60, false, none},
+      {"restore fails at its commit", false, {}, kAtCommit, 0, false, none},
+      {"restore never ready", false, neverReady, 0, 0, false, none},
+      {"reset", true, {}, 0, 0, true, none},
+      {"reset fails at once", true, {}, 1, 0, false, error},
+      {"reset fails reading the macro end", true, {}, 2, 0, false, error},
+      {"reset unplugged among the buttons", true, {}, 0, 20, false, error},
+      {"reset fails at its commit", true, {}, kAtCommit, 0, false, none},
+      {"reset never ready", true, neverReady, 0, 0, false, error},
+  };
+
+  BackupContents contents;
+  contents.date = "2026-01-01";
+  contents.memorySize = 0x2000;
+  contents.reportInterval = 3;
+  contents.wheelRate = 4;
+  contents.dpiX = {1, 2, 3, 4};
+  contents.dpiY = {5, 6, 7, 8};
+  contents.image.assign(0x2000, 0x5A);
+  writeFile(file("in.mbf"), serialiseBackup(contents));
+
+  const auto run = [this](Rig& rig, bool reset, testing::ScriptedDialogs& dialogs) {
+    dialogs.open = file("in.mbf");
+    return reset ? rig.session->resetSettings(dialogs) : rig.session->restoreSettings(dialogs);
+  };
+  // The position of each operation's commit, from a run without faults.
+  const auto commitOf = [&run](bool reset) {
+    Rig rig(mouseConfig(0x2000));
+    rig.session->connect();
+    rig.clear();
+    testing::ScriptedDialogs dialogs;
+    run(rig, reset, dialogs);
+    const auto requests = rig.requests();
+    return static_cast<int>(
+        std::find(requests.begin(), requests.end(), bytes(rq::commitSettings())) -
+        requests.begin() + 1);
+  };
+  const int commits[] = {commitOf(false), commitOf(true)};
+
+  for (const MouseFailureCase& c : cases) {
+    Rig rig(mouseConfig(0x2000));
+    rig.session->connect();
+    emu::MouseFaults faults = c.faults;
+    const int start = rig.mouse->requestCount();
+    const auto at = [&](int k) { return k == kAtCommit ? start + commits[c.reset] : start + k; };
+    if (c.failFrom != 0) faults.failFrom = at(c.failFrom);
+    if (c.unplugAt != 0) faults.unplugAt = at(c.unplugAt);
+    rig.mouse->setFaults(faults);
+
+    testing::ScriptedDialogs dialogs;
+    EXPECT_EQ(run(rig, c.reset, dialogs), c.complete) << c.name;
+    EXPECT_EQ(dialogs.messages, c.messages) << c.name;
+    EXPECT_FALSE(rig.progress.visible()) << c.name;
+    EXPECT_EQ(rig.view.interaction.back(), true) << c.name;
+  }
+}
+
 TEST_F(WholeMouse, BackupResetRestoreGivesTheMouseBack) {
   for (int size : {0x2000, 0x4000, 0x6000, 0x8000}) {
     Rig rig(mouseConfig(size));

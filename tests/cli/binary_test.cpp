@@ -15,6 +15,7 @@
 
 #include "cli/cli_rig.h"
 #include "cli/json_reader.h"
+#include "emulator/isp/synthetic_firmware.h"
 #include "macro/macro_file.h"
 
 namespace vexmo::cli {
@@ -72,9 +73,11 @@ TEST_F(BinaryTest, ExitStatuses) {
   }
 }
 
-// vexmo-emu serving the default mouse at a socket in the test's folder.
+// vexmo-emu serving the default mouse (or the data file's mice) at a socket
+// in the test's folder.
 class RemoteTest : public BinaryTest {
  protected:
+  virtual std::string dataFile() const { return ""; }
   void SetUp() override {
     BinaryTest::SetUp();
     socket_ = (folder_ / "mouse.sock").string();
@@ -89,7 +92,13 @@ class RemoteTest : public BinaryTest {
       close(toChild[1]);
       close(fromChild[0]);
       const std::string emu = kBin + "/vexmo-emu";
-      execl(emu.c_str(), emu.c_str(), "--listen", socket_.c_str(), static_cast<char*>(nullptr));
+      const std::string config = dataFile();
+      if (config.empty()) {
+        execl(emu.c_str(), emu.c_str(), "--listen", socket_.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(emu.c_str(), emu.c_str(), "--listen", socket_.c_str(), "--config", config.c_str(),
+              static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(toChild[0]);
@@ -145,6 +154,30 @@ TEST_F(RemoteTest, SettingsStayInTheServedMouse) {
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["activeProfile"].number, 1);
   EXPECT_EQ((*after)["dpiLevels"][1]["x"].number, 800);
+}
+
+// A mouse with old firmware whose controller has the loader, served by
+// vexmo-emu. The upgrade paces itself on the real clock here (about 16 s).
+class RemoteUpgradeTest : public RemoteTest {
+ protected:
+  std::string dataFile() const override {
+    return std::string(VEXMO_TEST_DATA) + "/emulator/upgradable.ini";
+  }
+};
+
+TEST_F(RemoteUpgradeTest, FirmwareUpgradeRunsAgainstTheServedLoader) {
+  const auto image = emu::buildSyntheticFirmware();
+  writeFile("fw.bin", std::string(image.begin(), image.end()));
+  const auto r = remote("firmware upgrade --image '" + (folder_ / "fw.bin").string() + "' --yes");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Upgrade finish."), std::string::npos) << r.err;
+  // The mouse keeps its identity and answers again after the loader is done.
+  const auto shown = remote("--json list");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const auto doc = testing::parseJson(shown.out);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->items.size(), 1u);
+  EXPECT_EQ((*doc)[0]["firmware"].number, 50);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::string error;
-  auto backend = vexmo::emu::createEmulatorBackendWithLoaders(config, &error);
+  // Shared with the control thread, which is never joined (it may sit in a
+  // read of standard input when the signal comes): whichever ends last frees it.
+  std::shared_ptr<vexmo::emu::EmulatorBackend> backend =
+      vexmo::emu::createEmulatorBackendWithLoaders(config, &error);
   if (!backend) {
     std::fprintf(stderr, "vexmo-emu: %s\n", error.c_str());
     return 1;
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   // Control commands; at the end of input the server keeps running.
-  std::thread control([&backend] {
+  std::thread control([backend] {
     std::string line;
     while (std::getline(std::cin, line)) {
       const auto result = vexmo::emu::runControlCommand(*backend, line);

@@ -4,6 +4,7 @@
 
 #include "cli/cli_rig.h"
 #include "emulator/isp/isp_loader.h"
+#include "emulator/isp/mouse_with_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
 #include "isp/firmware_image.h"
 
@@ -12,33 +13,6 @@ namespace {
 
 using testing::CliRig;
 using testing::testMouse;
-
-// The mouse's vendor interface with the controller's loader behind it: the
-// mouse answers until the loader's entry report arrives, the loader after.
-class MouseWithLoader final : public emu::EmulatedInterface {
- public:
-  MouseWithLoader(std::shared_ptr<emu::EmulatedInterface> mouse,
-                  std::shared_ptr<emu::IspLoader> loader)
-      : mouse_(std::move(mouse)), loader_(std::move(loader)) {}
-
-  hid::InterfaceInfo info() const override { return mouse_->info(); }
-  bool setFeature(std::span<const std::uint8_t> report) override {
-    const bool entry =
-        report.size() == isp::kReportSize &&
-        std::equal(isp::kEntryCode.begin(), isp::kEntryCode.end(), report.begin() + 1);
-    return entry || loader_->inLoader() ? loader_->setFeature(report) : mouse_->setFeature(report);
-  }
-  bool getFeature(std::span<std::uint8_t> report) override {
-    return loader_->inLoader() ? loader_->getFeature(report) : mouse_->getFeature(report);
-  }
-  std::optional<std::vector<std::uint8_t>> indexedString(int index) override {
-    return mouse_->indexedString(index);
-  }
-
- private:
-  std::shared_ptr<emu::EmulatedInterface> mouse_;
-  std::shared_ptr<emu::IspLoader> loader_;
-};
 
 class FirmwareUpgradeTest : public testing::CliFolderTest {
  protected:
@@ -49,7 +23,7 @@ class FirmwareUpgradeTest : public testing::CliFolderTest {
     loader = std::make_shared<emu::IspLoader>(config);
     auto interfaces = mouse->interfaces();
     interfaces[emu::kVendorInterface] =
-        std::make_shared<MouseWithLoader>(interfaces[emu::kVendorInterface], loader);
+        std::make_shared<emu::MouseWithLoader>(interfaces[emu::kVendorInterface], loader);
     rig.backend.plug(interfaces);
   }
   std::string imageFile() {

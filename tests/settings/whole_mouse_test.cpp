@@ -45,6 +45,20 @@ class WholeMouse : public ::testing::Test {
               static_cast<std::streamsize>(data.size()));
   }
 
+  // An 8 KB backup with distinct settings and a 0x5A memory image, written to in.mbf.
+  BackupContents writeSampleBackup() const {
+    BackupContents contents;
+    contents.date = "2026-01-01";
+    contents.memorySize = 0x2000;
+    contents.reportInterval = 3;
+    contents.wheelRate = 4;
+    contents.dpiX = {1, 2, 3, 4};
+    contents.dpiY = {5, 6, 7, 8};
+    contents.image.assign(0x2000, 0x5A);
+    writeFile(file("in.mbf"), serialiseBackup(contents));
+    return contents;
+  }
+
   // Fills the mouse memory with a pattern that differs per size, keeping the
   // device id bytes at the top.
   static void fillMemory(emu::EmulatedMouse& mouse, int seed) {
@@ -188,15 +202,7 @@ TEST_F(WholeMouse, RestoreWritesEverythingButTheDeviceIdAndTurnsAngleSnapOff) {
   rig.mouse->setRegisters(r);
   rig.session->connect();
 
-  BackupContents contents;
-  contents.date = "2026-01-01";
-  contents.memorySize = 0x2000;
-  contents.reportInterval = 3;
-  contents.wheelRate = 4;
-  contents.dpiX = {1, 2, 3, 4};
-  contents.dpiY = {5, 6, 7, 8};
-  contents.image.assign(0x2000, 0x5A);
-  writeFile(file("in.mbf"), serialiseBackup(contents));
+  const BackupContents contents = writeSampleBackup();
   testing::ScriptedDialogs dialogs;
   dialogs.open = file("in.mbf");
   rig.clear();
@@ -386,15 +392,7 @@ TEST_F(WholeMouse, RestoreAndResetSayWhetherTheMouseTookEveryWrite) {
       {"reset never ready", true, neverReady, 0, 0, false, error},
   };
 
-  BackupContents contents;
-  contents.date = "2026-01-01";
-  contents.memorySize = 0x2000;
-  contents.reportInterval = 3;
-  contents.wheelRate = 4;
-  contents.dpiX = {1, 2, 3, 4};
-  contents.dpiY = {5, 6, 7, 8};
-  contents.image.assign(0x2000, 0x5A);
-  writeFile(file("in.mbf"), serialiseBackup(contents));
+  const BackupContents contents = writeSampleBackup();
 
   const auto run = [this](Rig& rig, bool reset, testing::ScriptedDialogs& dialogs) {
     dialogs.open = file("in.mbf");

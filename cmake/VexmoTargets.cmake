@@ -1,7 +1,16 @@
 # Warnings as errors for the project's own targets.
+# GCC 12's flow-based warnings report false positives inside libstdc++'s string
+# code once inlining is aggressive (optimised and sanitizer builds); they stay
+# visible as warnings there but do not fail the build.
 function(vexmo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                                            -Wno-error=deprecated-declarations)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized -Wno-error=restrict
+                               -Wno-error=stringop-overflow -Wno-error=stringop-overread
+                               -Wno-error=array-bounds>)
+  endif()
 endfunction()
 
 # A library of the project: vexmo_<name>, with the usual warnings and src/ on the include path.

@@ -1,9 +1,8 @@
 #include "emulator/emulator_backend.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+
+#include "common/file_bytes.h"
 
 namespace vexmo::emu {
 
@@ -173,15 +172,7 @@ bool EmulatorBackend::injectInput(const std::string& path, std::vector<std::uint
   return true;
 }
 
-namespace {
-
-std::optional<std::string> readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
                                                        std::string* error,
@@ -192,7 +183,7 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
   };
   std::vector<MouseConfig> configs{MouseConfig{}};
   if (!configFile.empty()) {
-    const auto text = readFile(configFile);
+    const auto text = readFileText(configFile);
     if (!text) return fail("cannot read emulator file " + configFile);
     const auto slash = configFile.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : configFile.substr(0, slash);
@@ -205,10 +196,9 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
   for (std::size_t i = 0; i < configs.size(); ++i) {
     auto mouse = EmulatedMouse::create(configs[i], static_cast<int>(i));
     if (!configs[i].memoryImage.empty()) {
-      const auto image = readFile(configs[i].memoryImage);
+      const auto image = readFileBytes(configs[i].memoryImage);
       if (!image) return fail("cannot read memory image " + configs[i].memoryImage);
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(image->data());
-      mouse->loadMemory({bytes, image->size()});
+      mouse->loadMemory(*image);
     }
     if (configs[i].isp == IspController::kNone) {
       backend->addMouse(mouse);

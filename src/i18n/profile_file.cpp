@@ -1,7 +1,6 @@
 #include "i18n/profile_file.h"
 
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
@@ -9,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/file_bytes.h"
 #include "i18n/utf.h"
 
 namespace vexmo::i18n {
@@ -111,11 +111,9 @@ ProfileFile ProfileFile::fromBytes(std::string_view bytes) {
 std::optional<ProfileFile> ProfileFile::load(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return fromBytes(bytes);
+  const auto bytes = readFileText(file);
+  if (!bytes) return std::nullopt;
+  return fromBytes(*bytes);
 }
 
 std::string ProfileFile::decode(std::string_view raw) const {

@@ -2,22 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+
+#include "common/file_bytes.h"
 
 namespace vexmo::macro {
 namespace {
 
 constexpr std::size_t kLengthSize = 4;
-
-// Reads a whole file; nothing when it cannot be opened.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 std::uint64_t readLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at,
                                std::size_t size) {
@@ -83,7 +74,7 @@ MacroFileContent parseMacroFile(std::span<const std::uint8_t> bytes) {
 }
 
 MacroFileContent readMacroFile(const std::filesystem::path& path) {
-  const auto bytes = readFile(path);
+  const auto bytes = readFileBytes(path);
   if (!bytes) return {};
   return parseMacroFile(*bytes);
 }

@@ -1,9 +1,8 @@
 #include "macro/macro_library.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "common/file_bytes.h"
 #include "i18n/utf.h"
 #include "macro/macro_file.h"
 
@@ -92,12 +91,10 @@ std::filesystem::path libraryMacroPath(const std::filesystem::path& programFolde
 }
 
 std::optional<MacroLibrary> loadMacroLibrary(const std::filesystem::path& programFolder) {
-  std::ifstream in(programFolder / kMacroLibraryFileName, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+  const auto bytes = readFileBytes(programFolder / kMacroLibraryFileName);
+  if (!bytes) return std::nullopt;
   MacroLibrary library;
-  for (const auto& entry : parseMacroLibrary(bytes)) {
+  for (const auto& entry : parseMacroLibrary(*bytes)) {
     if (entry.kind == LibraryLine::Kind::Category) {
       library.rows.push_back({std::string(kGroupRowPrefix) + entry.text, -1, 0, 0});
       continue;

@@ -1,9 +1,9 @@
 // Backup, restore and reset of the connected mouse.
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "common/file_bytes.h"
 #include "device/commands.h"
 #include "settings/backup_file.h"
 #include "settings/settings_session.h"
@@ -46,18 +46,6 @@ class Completion {
  private:
   bool complete_ = true;
 };
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (bytes.size() > kLargestBackupFile) break;
-  }
-  return bytes;
-}
 
 // Reads the whole memory image, 7 bytes at a time while below the device id;
 // nothing when a read fails or the size was never learnt. Bytes the reads do
@@ -128,7 +116,7 @@ bool SettingsSession::restoreSettings(UserDialogs& dialogs) {
   InteractionGuard interaction(view_);
   const auto file = dialogs.chooseBackupToOpen();
   if (!file) return false;
-  const auto bytes = readWholeFile(*file);
+  const auto bytes = readFileBytes(*file, kLargestBackupFile);
   if (!bytes) return false;
 
   // The whole file is checked before anything reaches the mouse.

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 
+#include "common/file_bytes.h"
 #include "platform/hid/report_descriptor.h"
 
 namespace vexmo::hid {
@@ -32,16 +32,8 @@ constexpr std::uint8_t kDeviceToHostStandardDevice = 0x80;
 constexpr int kUsbTimeoutMs = 1000;
 constexpr std::size_t kMaxInputReport = 4096;
 
-std::optional<std::string> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 int readDecimalFile(const fs::path& path) {
-  const auto text = readFile(path);
+  const auto text = readFileText(path);
   if (!text) return -1;
   try {
     return std::stoi(*text);
@@ -171,7 +163,7 @@ std::map<std::string, HidrawBackend::Node> HidrawBackend::scan() const {
     const fs::path device = entry.path() / "device";
     std::uint16_t vendor = 0, product = 0;
     std::string hidName;
-    if (const auto uevent = readFile(device / "uevent")) {
+    if (const auto uevent = readFileText(device / "uevent")) {
       std::istringstream lines(*uevent);
       std::string line;
       while (std::getline(lines, line)) {
@@ -197,7 +189,7 @@ std::map<std::string, HidrawBackend::Node> HidrawBackend::scan() const {
     node.usb.productId = product;
 
     std::vector<TopLevelCollection> collections;
-    if (const auto descriptor = readFile(device / "report_descriptor")) {
+    if (const auto descriptor = readFileText(device / "report_descriptor")) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(descriptor->data());
       if (auto parsed = parseReportDescriptor({bytes, descriptor->size()})) {
         collections = std::move(*parsed);

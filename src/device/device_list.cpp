@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ascii_case.h"
 #include "device/commands.h"
-#include "device/path_text.h"
 
 namespace vexmo::device {
 namespace {
@@ -159,14 +159,14 @@ void DeviceListModel::redetect() {
 
 void DeviceListModel::interfaceNotice(const hid::Event& event) {
   if (event.kind == hid::Event::Kind::Input) return;
-  const std::string name = lowerCase(event.path);
+  const std::string name = lowerAscii(event.path);
   bool lostSelection = false;
   bool completed = false;
   {
     std::lock_guard guard(stateLock_);
     if (upgradeRunning_) return;
     if (event.kind == hid::Event::Kind::Removal && !selectedPath_.empty() &&
-        equalsIgnoringCase(selectedPath_, name)) {
+        equalsIgnoringAsciiCase(selectedPath_, name)) {
       selectedPath_.clear();
       tag_.reset();
       lostSelection = true;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "device/path_text.h"
+#include "common/ascii_case.h"
 
 namespace vexmo::device {
 namespace {
@@ -108,8 +108,9 @@ int gmlib::deviceFirmware(const std::string& devicePath) const {
 
 bool gmlib::removeDevice(const std::string& devicePath) {
   std::lock_guard guard(lock_);
-  const auto it = std::ranges::find_if(
-      devices_, [&](const _DEVICE_& entry) { return equalsIgnoringCase(entry.path, devicePath); });
+  const auto it = std::ranges::find_if(devices_, [&](const _DEVICE_& entry) {
+    return equalsIgnoringAsciiCase(entry.path, devicePath);
+  });
   if (it == devices_.end()) return false;
   devices_.erase(it);
   return true;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "common/ascii_case.h"
+#include "device/families.h"
 
 namespace vexmo::device {
 namespace {
@@ -82,9 +83,11 @@ std::optional<DeviceLimits> gmlib::deviceLimits(const std::string& devicePath) c
   DeviceLimits limits;
   limits.dpiStep = entry->dpiStep;
   limits.sensorClass = entry->sensorClass;
+  const Family& family = familyOf(entry->family);
+  limits.angleSnap = entry->sensorClass == family.angleSnapSensorClass;
   if (entry->sensorClass == 0) {
     limits.maxSteps = 32;
-  } else if (entry->family == 9 && entry->firmware > 45) {
+  } else if (family.reportedMaxStepsFrom > 0 && entry->firmware >= family.reportedMaxStepsFrom) {
     limits.maxSteps = entry->maxDpiSteps;
   } else if (entry->sensorClass == 1) {
     limits.maxSteps = 63;

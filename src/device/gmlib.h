@@ -37,6 +37,7 @@ struct DeviceLimits {
   int maxSteps = 0;
   int dpiStep = 100;
   int sensorClass = 0;
+  bool angleSnap = false;  // the mouse has angle snapping (families.h)
 };
 
 // Transport constants: poll counts and pauses of one exchange.

@@ -18,13 +18,13 @@ namespace vexmo::skin {
 // What macro recording is doing; the values are the recorder's own.
 enum class RecordingMode : int {
   Off = 0,
-  Recording = 1,          // armed, or running once the hot key was pressed
-  CaptureKeyDown = 2,     // one instruction from the next action
+  Recording = 1,       // armed, or running once the hot key was pressed
+  CaptureKeyDown = 2,  // one instruction from the next action
   CaptureKeyUp = 3,
   CaptureButtonDown = 4,
   CaptureButtonUp = 5,
   CaptureScroll = 6,
-  CaptureHotKey = 10,     // the next key becomes the recording hot key
+  CaptureHotKey = 10,  // the next key becomes the recording hot key
 };
 
 // What is being dragged, by kind of drag source; the pages decide which spotlight holes
@@ -69,7 +69,8 @@ struct SpotlightHole {
 // The holes of one spotlight veil, or nothing when that state draws no veil. The pages
 // know their elements and supply these; the painter asks at every frame, with whether
 // the in-place edit box is visible.
-using SpotlightHoles = std::function<std::optional<std::vector<SpotlightHole>>(bool editBoxVisible)>;
+using SpotlightHoles =
+    std::function<std::optional<std::vector<SpotlightHole>>(bool editBoxVisible)>;
 
 // The hole around element `e` grown by `grow` on every side.
 SpotlightHole HoleAround(const _SKIN_ELEMENT& e, int grow, int corner = 10);

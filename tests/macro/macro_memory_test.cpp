@@ -580,8 +580,8 @@ TEST_F(MacroMemoryTest, AfterDefragmentationTheButtonsNameTheirMovedMacros) {
   place(6, 0x0900, bodyOf(7), "beta");
   const std::vector<std::tuple<int, int, std::uint16_t>> buttons{{0, 3, 0x0A00}, {1, 4, 0x0900}};
   for (const auto& [profile, position, code] : buttons) {
-    ASSERT_TRUE(device::writeButton(*lib_, mouse_->vendorPath(), profile, buttonId(position), true,
-                                    code));
+    ASSERT_TRUE(
+        device::writeButton(*lib_, mouse_->vendorPath(), profile, buttonId(position), true, code));
     assign(profile, position, code);
   }
   shared_.update([](settings::SettingsCache& c) { c.profileLoaded.fill(true); });
@@ -601,9 +601,9 @@ TEST_F(MacroMemoryTest, AfterDefragmentationTheButtonsNameTheirMovedMacros) {
     EXPECT_EQ(slot(packedSlot).name, name);
     EXPECT_NE(slot(packedSlot).start, oldCode) << "the macro moved";
     EXPECT_EQ(cache.button(profile, position).code, slot(packedSlot).start);
-    EXPECT_EQ(settings::buttonLabel(position, cache.button(profile, position), names,
-                                    settings::Texts{}),
-              name);
+    EXPECT_EQ(
+        settings::buttonLabel(position, cache.button(profile, position), names, settings::Texts{}),
+        name);
   }
 }
 

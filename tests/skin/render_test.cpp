@@ -277,13 +277,16 @@ TEST_F(SpotlightTest, VeilChoiceFollowsRecordingModeThenDragHint) {
     window.overlay.dragHint = c.dragHint;
     auto holes = window.CurrentSpotlight(c.editVisible);
     if (c.around == std::vector<std::string>{"-"}) {
-      EXPECT_FALSE(holes.has_value()) << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
+      EXPECT_FALSE(holes.has_value())
+          << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
       continue;
     }
-    ASSERT_TRUE(holes.has_value()) << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
+    ASSERT_TRUE(holes.has_value())
+        << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
     std::vector<SpotlightHole> expected;
     for (const std::string& name : c.around) expected.push_back(hole(name));
-    EXPECT_EQ(*holes, expected) << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
+    EXPECT_EQ(*holes, expected) << static_cast<int>(c.recordingMode) << "/"
+                                << static_cast<int>(c.dragHint);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
-#include "skinview/skin_demo.h"
 #include "skin_fakes.h"
+#include "skinview/skin_demo.h"
 
 namespace vexmo::skin {
 namespace {

@@ -1,5 +1,6 @@
-// Populated windows for the preview program, the frame benchmark and the skin tests. Images come from
-// the skin resources when present, else simple stand-ins are painted in memory.
+// Populated windows for the preview program, the frame benchmark and the skin tests.
+// Images come from the skin resources when present, else simple stand-ins are painted in
+// memory.
 #pragma once
 
 #include "skin/skin_manager.h"

@@ -21,7 +21,7 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
   vexmo::skin::demo::SetSpotlights(skin, window);
   const bool overlays = state.range(0) != 0;
   window.overlay.dragHint =
-      overlays ? vexmo::skin::DragHint::MouseMacros : vexmo::skin::DragHint::None;
+      overlays ? vexmo::skin::DragHint::Function : vexmo::skin::DragHint::None;
   window.overlay.progressVisible = overlays;
   window.overlay.progress = 0.456;
   window.SetPaintingEnabled(true);

@@ -31,11 +31,11 @@ enum class RecordingMode : int {
 // each one shows.
 enum class DragHint : int {
   None = 0,
-  EditorRows = 1,     // rows of the macro editor or of the mouse's macro directory view
-  MouseMacros = 2,    // a macro of the mouse's memory
-  FileMacros = 3,     // a macro file of the computer
-  Tool = 4,           // an instruction tool of the palette
-  LibraryMacros = 5,  // a macro of the macro library
+  MacroRows = 1,        // rows of the macro editor or a macro stored in the mouse
+  Function = 2,         // a built-in function to assign to a button
+  LibraryMacro = 3,     // a macro of the macro library
+  Tool = 4,             // an instruction tool of the palette
+  AssignableMacro = 5,  // a user macro to assign to a button
 };
 inline constexpr int kDragHintCount = 6;
 

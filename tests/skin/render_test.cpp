@@ -159,7 +159,7 @@ class SpotlightTest : public RenderTest {
     skin.SetVisible("zz_button 3", 0);
     skin.SetEnabled("zz_button 1", 0);
     window.SetPaintingEnabled(true);
-    window.overlay.dragHint = DragHint::MouseMacros;
+    window.overlay.dragHint = DragHint::Function;
     // What the pages set up: the holes of each drag source and of a recording.
     for (int hint = 1; hint < kDragHintCount; ++hint) {
       window.SetDragSpotlight(static_cast<DragHint>(hint), [this, hint](bool editing) {
@@ -179,9 +179,9 @@ class SpotlightTest : public RenderTest {
 
   std::optional<std::vector<SpotlightHole>> PageHoles(DragHint hint, bool editing) const {
     std::vector<SpotlightHole> holes;
-    if (hint == DragHint::MouseMacros || hint == DragHint::LibraryMacros || editing) {
-      if (hint == DragHint::MouseMacros) Around(holes, "list macro");
-      if (hint == DragHint::LibraryMacros) Around(holes, "list macro 3");
+    if (hint == DragHint::Function || hint == DragHint::AssignableMacro || editing) {
+      if (hint == DragHint::Function) Around(holes, "list macro");
+      if (hint == DragHint::AssignableMacro) Around(holes, "list macro 3");
       for (int i = 0; i <= 10; ++i) {
         const _SKIN_ELEMENT* label = skin.FindElement("zz_button " + std::to_string(i));
         if (label != nullptr && label->visible != 0 && label->enabled != 0) {
@@ -193,7 +193,7 @@ class SpotlightTest : public RenderTest {
     Around(holes, "list macro edit");
     if (hint == DragHint::Tool) return holes;
     Around(holes, "list macro 2");
-    if (hint == DragHint::FileMacros) Around(holes, "list macro pc");
+    if (hint == DragHint::LibraryMacro) Around(holes, "list macro pc");
     const _SKIN_ELEMENT* bin = skin.FindElement("icon tool delete");
     if (bin != nullptr && bin->visible != 0) {
       holes.push_back({QRect(QPoint(bin->x - 5, bin->y - 5),
@@ -261,15 +261,15 @@ TEST_F(SpotlightTest, VeilChoiceFollowsRecordingModeThenDragHint) {
     return SpotlightHole{QRect(e->x - 6, e->y - 6, e->width + 12, e->height + 12), 10};
   };
   const std::vector<Case> cases = {
-      {RecordingMode::Recording, DragHint::MouseMacros, false, {"list macro edit"}},
-      {RecordingMode::CaptureKeyDown, DragHint::EditorRows, false, {"-"}},
+      {RecordingMode::Recording, DragHint::Function, false, {"list macro edit"}},
+      {RecordingMode::CaptureKeyDown, DragHint::MacroRows, false, {"-"}},
       {RecordingMode::Off, DragHint::Tool, false, {"list macro edit"}},
-      {RecordingMode::Off, DragHint::EditorRows, false, {"list macro edit", "list macro 2"}},
+      {RecordingMode::Off, DragHint::MacroRows, false, {"list macro edit", "list macro 2"}},
       {RecordingMode::Off,
-       DragHint::FileMacros,
+       DragHint::LibraryMacro,
        false,
        {"list macro edit", "list macro 2", "list macro pc"}},
-      {RecordingMode::Off, DragHint::FileMacros, true, {}},
+      {RecordingMode::Off, DragHint::LibraryMacro, true, {}},
       {RecordingMode::Off, DragHint::None, false, {"-"}},
   };
   for (const Case& c : cases) {
@@ -291,7 +291,7 @@ TEST_F(SpotlightTest, VeilChoiceFollowsRecordingModeThenDragHint) {
 }
 
 TEST_F(SpotlightTest, DeleteBinAndCountingTooltipCutTheirOwnHoles) {
-  window.overlay.dragHint = DragHint::EditorRows;
+  window.overlay.dragHint = DragHint::MacroRows;
   skin.CreateImageElement(0, "icon tool delete", EK_BUTTON, 941, 300, "", 1, 215);
   skin.tooltipTicks = 5;
   skin.tooltipRect = QRectF(100, 50, 80, 20);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
       Frame([](_SKIN_MANAGER& skin, WindowPainter&) { demo::BuildGallery(skin); }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {
         demo::BuildBusyPage(skin);
-        window.overlay.dragHint = vexmo::skin::DragHint::MouseMacros;
+        window.overlay.dragHint = vexmo::skin::DragHint::Function;
       }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {
         demo::BuildBusyPage(skin);

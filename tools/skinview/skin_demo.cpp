@@ -391,7 +391,7 @@ void BuildGallery(_SKIN_MANAGER& skin) {
 }
 
 void SetSpotlights(_SKIN_MANAGER& skin, WindowPainter& window) {
-  window.SetDragSpotlight(DragHint::MouseMacros, [&skin](bool) {
+  window.SetDragSpotlight(DragHint::Function, [&skin](bool) {
     std::vector<SpotlightHole> holes;
     if (const _SKIN_ELEMENT* list = skin.FindElement("list macro")) {
       holes.push_back(HoleAround(*list, 6));

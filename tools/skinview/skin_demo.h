@@ -18,7 +18,7 @@ void BuildBusyPage(_SKIN_MANAGER& skin);
 // Every element kind in its states, side by side, on page 0.
 void BuildGallery(_SKIN_MANAGER& skin);
 
-// The spotlights of the busy page, as the pages set them: a dragged macro of the mouse
+// The spotlights of the busy page, as the pages set them: a dragged built-in function
 // lights "list macro" and the usable button labels; a recording lights the editor.
 void SetSpotlights(_SKIN_MANAGER& skin, WindowPainter& window);
 

@@ -11,6 +11,7 @@ EmulatorBackend::~EmulatorBackend() {
 }
 
 std::vector<hid::InterfaceInfo> EmulatorBackend::enumerate() {
+  releaseStandIns();
   std::lock_guard guard(lock_);
   std::vector<hid::InterfaceInfo> out;
   out.reserve(present_.size());
@@ -94,6 +95,35 @@ void EmulatorBackend::plug(const std::vector<std::shared_ptr<EmulatedInterface>>
     }
   }
   for (auto& path : arrived) emit({hid::Event::Kind::Arrival, std::move(path), {}});
+}
+
+void EmulatorBackend::addStandIn(std::shared_ptr<EmulatedInterface> standIn,
+                                 std::function<bool()> released,
+                                 std::shared_ptr<EmulatedMouse> mouse,
+                                 std::vector<std::shared_ptr<EmulatedInterface>> interfaces) {
+  {
+    std::lock_guard guard(lock_);
+    standIns_.push_back({standIn, std::move(released), std::move(mouse), std::move(interfaces)});
+  }
+  plug(standIn);
+}
+
+void EmulatorBackend::releaseStandIns() {
+  std::vector<StandIn> due;
+  {
+    std::lock_guard guard(lock_);
+    std::vector<StandIn> waiting;
+    for (StandIn& s : standIns_) (s.released() ? due : waiting).push_back(std::move(s));
+    standIns_ = std::move(waiting);
+  }
+  for (auto& s : due) {
+    unplug({s.standIn->info().path});
+    if (s.interfaces.empty()) {
+      addMouse(s.mouse);
+    } else {
+      addMouse(s.mouse, std::move(s.interfaces));
+    }
+  }
 }
 
 void EmulatorBackend::plug(const std::shared_ptr<EmulatedInterface>& iface) {
@@ -203,7 +233,7 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
     if (configs[i].isp == IspController::kNone) {
       backend->addMouse(mouse);
     } else if (fitLoader) {
-      backend->addMouse(mouse, fitLoader(mouse));
+      fitLoader(*backend, mouse);
     } else {
       return fail(configFile + ": mouse " + std::to_string(i + 1) +
                   " has a loader, but this program has no emulated loader");

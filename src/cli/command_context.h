@@ -33,6 +33,8 @@ class CommandContext {
   // Prints "vexmoctl: TEXT" on standard error and returns kExitFailure.
   int fail(std::string_view text);
   int usage(std::string_view text);
+  // A name kept shorter than given: "vexmoctl: stored as "NAME": WHY".
+  void note(std::string_view stored, std::string_view why);
   // The result: JSON with --json, otherwise the plain text.
   void print(const Json& json, std::string_view plain);
 
@@ -62,9 +64,14 @@ class CommandContext {
   std::optional<device::_DEVICE_> mouse_;
 };
 
+// Why a name given on the command line cannot be stored (not UTF-8, a control
+// character); nothing when it can.
+std::optional<std::string> nameProblem(std::string_view name);
+
 // The commands, by group.
 int runList(CommandContext& context);
 int runShow(CommandContext& context);
+int runFunctions(CommandContext& context);
 int runSet(CommandContext& context);
 int runMacro(CommandContext& context);
 int runWholeMouse(CommandContext& context);

@@ -21,20 +21,17 @@ Json instructionsJson(CommandContext& c, const std::vector<macro::MacroInstructi
     const auto rendered = macro::renderMacroInstruction(ins.code(), c.words, platform::keyNameText);
     Json bytes = Json::array();
     for (int i = 0; i < ins.length && i < static_cast<int>(ins.bytes.size()); ++i) {
-      bytes.push(static_cast<int>(ins.bytes[static_cast<std::size_t>(i)]));
+      bytes.push_back(static_cast<int>(ins.bytes[static_cast<std::size_t>(i)]));
     }
-    json.push(Json::object()
-                  .set("offset", ins.offset)
-                  .set("text", rendered.text)
-                  .set("bytes", std::move(bytes)));
+    json.push_back(Json{{"offset", ins.offset}, {"text", rendered.text}, {"bytes", std::move(bytes)}});
     plain += std::to_string(ins.offset) + ", " + rendered.text + "\n";
   }
   return json;
 }
 
-// The slot operand of the slot commands; usage message when it is not one.
-std::optional<int> slotOperand(CommandContext& c, const std::string& text) {
-  return c.number(text, 0, kMacroSlotCount - 1, "SLOT");
+// The slot operand of the slot commands (the parser checked its range).
+int slotOperand(const std::string& text) {
+  return static_cast<int>(*parseNumber(text));
 }
 
 int emptySlot(CommandContext& c, int slot) {
@@ -48,7 +45,7 @@ int showFile(CommandContext& c, const std::string& file) {
   }
   std::string plain;
   Json json =
-      Json::object().set("file", file).set("instructions", instructionsJson(c, *rows, plain));
+      Json{{"file", file}, {"instructions", instructionsJson(c, *rows, plain)}};
   c.print(json, plain);
   return kExitSuccess;
 }
@@ -90,11 +87,7 @@ int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
     return c.fail("error");
   }
   const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
-  c.print(Json::object()
-              .set("slot", slot)
-              .set("name", s.name)
-              .set("start", int{s.start})
-              .set("end", int{s.end}),
+  c.print(Json{{"slot", slot}, {"name", s.name}, {"start", int{s.start}}, {"end", int{s.end}}},
           "stored in slot " + std::to_string(slot) + " \"" + s.name + "\"\n");
   return kExitSuccess;
 }
@@ -108,9 +101,9 @@ int runMacro(CommandContext& c) {
   std::optional<int> slot;
   if (inv.command == CommandId::MacroShow || inv.command == CommandId::MacroExport ||
       inv.command == CommandId::MacroRemove || inv.command == CommandId::MacroRename) {
-    if (!(slot = slotOperand(c, inv.operands[0]))) return kExitUsage;
+    slot = slotOperand(inv.operands[0]);
   } else if (inv.command == CommandId::MacroImport) {
-    if (!(slot = slotOperand(c, inv.operands[1]))) return kExitUsage;
+    slot = slotOperand(inv.operands[1]);
   }
 
   if (const int status = c.connect(); status != kExitSuccess) return status;
@@ -123,9 +116,7 @@ int runMacro(CommandContext& c) {
   switch (inv.command) {
     case CommandId::MacroList:
       c.print(
-          Json::object()
-              .set("macroMemory", Json::object().set("total", table.total).set("free", table.free))
-              .set("macros", macroTableJson(table)),
+          Json{{"macroMemory", Json{{"total", table.total}, {"free", table.free}}}, {"macros", macroTableJson(table)}},
           macroTableText(table));
       return kExitSuccess;
     case CommandId::MacroShow:
@@ -136,15 +127,12 @@ int runMacro(CommandContext& c) {
       if (inv.command == CommandId::MacroExport) {
         const std::string& file = inv.operands[1];
         if (!macro::exportMacroFile(file, *rows)) return c.fail("cannot write " + file);
-        c.print(Json::object().set("slot", *slot).set("file", file),
+        c.print(Json{{"slot", *slot}, {"file", file}},
                 "slot " + std::to_string(*slot) + " written to " + file + "\n");
         return kExitSuccess;
       }
       std::string plain;
-      Json json = Json::object()
-                      .set("slot", *slot)
-                      .set("name", table.slots[static_cast<std::size_t>(*slot)].name)
-                      .set("instructions", instructionsJson(c, *rows, plain));
+      Json json = Json{{"slot", *slot}, {"name", table.slots[static_cast<std::size_t>(*slot)].name}, {"instructions", instructionsJson(c, *rows, plain)}};
       c.print(json, plain);
       return kExitSuccess;
     }
@@ -156,7 +144,7 @@ int runMacro(CommandContext& c) {
           c.words.text("msg_str", 8), table.slots[static_cast<std::size_t>(*slot)].name);
       if (!c.prompter.ask(question, c.words.text("msg_str", 7))) return kExitFailure;
       if (!memory.removeMacro(*slot)) return c.fail("error");
-      c.print(Json::object().set("slot", *slot).set("removed", true),
+      c.print(Json{{"slot", *slot}, {"removed", true}},
               "slot " + std::to_string(*slot) + " removed\n");
       return kExitSuccess;
     }
@@ -164,7 +152,7 @@ int runMacro(CommandContext& c) {
       if (!held(*slot)) return emptySlot(c, *slot);
       if (!renameSlot(c, memory, *slot, inv.operands[1])) return c.fail("error");
       const std::string name = c.shared.macros().slots[static_cast<std::size_t>(*slot)].name;
-      c.print(Json::object().set("slot", *slot).set("name", name),
+      c.print(Json{{"slot", *slot}, {"name", name}},
               "slot " + std::to_string(*slot) + " \"" + name + "\"\n");
       return kExitSuccess;
     }
@@ -176,10 +164,7 @@ int runMacro(CommandContext& c) {
         return c.fail("error");
       }
       const settings::MacroTable packed = c.shared.macros();
-      c.print(Json::object()
-                  .set("macroMemory",
-                       Json::object().set("total", packed.total).set("free", packed.free))
-                  .set("macros", macroTableJson(packed)),
+      c.print(Json{{"macroMemory", Json{{"total", packed.total}, {"free", packed.free}}}, {"macros", macroTableJson(packed)}},
               macroTableText(packed));
       return kExitSuccess;
     }

@@ -60,7 +60,7 @@ int runWholeMouse(CommandContext& c) {
   // A restore or reset whose writes the mouse did not all take says nothing
   // in the window, but it did not reach the mouse completely.
   if (!complete) return c.fail("error");
-  c.print(Json::object().set("done", true).set("settings", settingsJson(c)),
+  c.print(Json{{"done", true}, {"settings", settingsJson(c)}},
           inv.command == CommandId::Backup ? "saved to " + file + "\n" : settingsText(c));
   return kExitSuccess;
 }
@@ -163,7 +163,7 @@ int runFirmwareUpgrade(CommandContext& c) {
   }
   c.pacer.pauseMs(1000);
   c.prompter.message(c.words.text("msg_str", 26), "");
-  c.print(Json::object().set("upgraded", true).set("status", static_cast<int>(status)), "");
+  c.print(Json{{"upgraded", true}, {"status", static_cast<int>(status)}}, "");
   return kExitSuccess;
 }
 

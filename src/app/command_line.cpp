@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/hid/source_form.h"
+
 namespace vexmo::app {
 namespace {
 
@@ -21,6 +23,18 @@ std::string lowerCase(std::string_view text) {
 }
 
 }  // namespace
+
+std::string programHelp() {
+  return "usage: vexmo [/hide] [/close] [/showtip] [/langid=ID] [--hid SOURCE]\n"
+         "  the Vexmo window; a second start shows the running one\n"
+         "  /hide          the window is created hidden\n"
+         "  /close         ends the running instance\n"
+         "  /showtip       the tray icon shows its balloon after start\n"
+         "  /langid=ID     the language from this start on, kept in set.ini\n"
+         "  --hid SOURCE   system (default) | emulator | emulator:FILE | remote:PATH\n"
+         "                 (the environment variable VEXMO_HID sets the default)\n"
+         "  --help, --version\n";
+}
 
 StartOptions parseCommandLine(std::string_view commandLine) {
   StartOptions options;
@@ -66,6 +80,11 @@ LaunchArguments splitArguments(std::span<const std::string> args, const char* hi
     if (source) {
       if (source->empty()) {
         result.error = "--hid needs a source";
+        return result;
+      }
+      if (!hid::isHidSourceForm(*source)) {
+        result.error = "unknown HID source \"" + std::string(*source) +
+                       "\" (use system, emulator, emulator:FILE or remote:PATH)";
         return result;
       }
       result.hidSource = std::string(*source);

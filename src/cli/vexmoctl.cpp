@@ -8,6 +8,7 @@
 #include "device/device_list.h"
 #include "i18n/utf.h"
 #include "platform/hid/hid_source.h"
+#include "platform/hid/source_form.h"
 
 namespace vexmo::cli {
 
@@ -28,13 +29,6 @@ class ListResult final : public device::DeviceListObserver {
   void scheduleRedetect(std::chrono::milliseconds) override {}
   void selectionLost() override {}
 };
-
-// A source of a form the backends know (hid_source.h), whether or not it can
-// be set up: an unknown form is a usage error, a missing file a failure.
-bool knownSourceForm(std::string_view source) {
-  return source == "system" || source == "emulator" || source.starts_with("emulator:") ||
-         source.starts_with("remote:");
-}
 
 int dispatch(CommandContext& context) {
   switch (context.invocation.command) {
@@ -202,7 +196,8 @@ int runVexmoctl(std::span<const std::string> args, Console& console, const Envir
     owned = hid::createBackend(source, &error);
     if (!owned) {
       console.err << "vexmoctl: " << error << '\n';
-      return knownSourceForm(source) ? kExitFailure : kExitUsage;
+      // An unknown form is a usage error, a source that cannot be set up a failure.
+      return hid::isHidSourceForm(source) ? kExitFailure : kExitUsage;
     }
     backend = owned.get();
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "art.h"
+#include "common/version.h"
 
 namespace {
 
@@ -35,8 +36,15 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kUsage =
+      "usage: vexmo-artgen SKIN_DIR ICON_DIR CONTACT_SHEET.png\n"
+      "  draws the skin pictures, the application icons and the contact sheet\n";
+  if (const auto status =
+          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-artgen", kUsage)) {
+    return *status;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: vexmo-artgen SKIN_DIR ICON_DIR CONTACT_SHEET.png\n");
+    std::fputs(kUsage.data(), stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

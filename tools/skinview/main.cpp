@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/version.h"
 #include "skin/skin_demo.h"
 
 namespace {
@@ -27,8 +28,15 @@ QImage Frame(const std::function<void(_SKIN_MANAGER&, WindowPainter&)>& build) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kUsage =
+      "usage: vexmo-skinview OUT.png\n"
+      "  draws a gallery of the skin toolkit into a PNG\n";
+  if (const auto status =
+          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-skinview", kUsage)) {
+    return *status;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: vexmo-skinview OUT.png\n");
+    std::fputs(kUsage.data(), stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -26,6 +26,9 @@ class CommandContext {
   // Discovers the mice and picks the one --device names. kExitSuccess, or
   // kExitNoMouse after saying so.
   int selectMouse();
+  // The system's "device not found" text and why discovery left interfaces
+  // out (an interface that could not be opened); kExitNoMouse.
+  int noMouse();
   // selectMouse, then the window's connect: a new connection tag and the full
   // read. kExitFailure when the mouse does not keep the tag.
   int connect();
@@ -63,6 +66,12 @@ class CommandContext {
  private:
   std::optional<device::_DEVICE_> mouse_;
 };
+
+// Why FILE cannot be read, or written, in the system's words ("cannot read
+// FILE: Is a directory"); nothing when it can. Checking a file for writing
+// creates it for a moment when it does not exist.
+std::optional<std::string> unreadableFile(const std::string& file);
+std::optional<std::string> unwritableFile(const std::string& file);
 
 // Why a name given on the command line cannot be stored (not UTF-8, a control
 // character); nothing when it can.

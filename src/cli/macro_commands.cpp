@@ -3,6 +3,7 @@
 
 #include "cli/command_context.h"
 #include "i18n/format.h"
+#include "i18n/utf.h"
 #include "macro/macro_file.h"
 #include "macro/macro_memory.h"
 #include "macro/macro_text.h"
@@ -39,6 +40,7 @@ int emptySlot(CommandContext& c, int slot) {
 }
 
 int showFile(CommandContext& c, const std::string& file) {
+  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   const auto rows = macro::loadMacroFileIntoEditor(file, c.prompter);
   if (!rows) {
     return c.prompter.messageShown() ? kExitFailure : c.fail("cannot read " + file);
@@ -50,17 +52,28 @@ int showFile(CommandContext& c, const std::string& file) {
   return kExitSuccess;
 }
 
-// The window's rename of a slot: the directory entry with the new name.
+// The window's rename of a slot: the directory entry with the new name (cut
+// to the length the directory keeps, which the note says).
 bool renameSlot(CommandContext& c, macro::MacroMemory& memory, int slot, const std::string& name) {
   const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
   if (!memory.writeMacroDirectoryEntry(slot, s.start, s.end, name)) return false;
   c.session.readMacroDirectory();
+  const std::string stored = c.shared.macros().slots[static_cast<std::size_t>(slot)].name;
+  if (stored != name && i18n::utf16Length(name) > macro::kMacroNameLength) {
+    c.note(stored, "macro names keep 14 characters");
+  }
   return true;
+}
+
+// The name a macro file gives its macro: the file's name without its folder
+// and extension.
+std::string fileMacroName(const std::string& file) {
+  return std::filesystem::path(file).stem().string();
 }
 
 int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
   const std::string& file = c.invocation.operands[0];
-  if (!std::filesystem::is_regular_file(file)) return c.fail("cannot read " + file);
+  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   auto decision = memory.dropLibraryMacroOnSlot(file, slot, c.prompter);
   if (decision == macro::SaveDecision::Defragment) {
     // As the window does: defragment with the slot as target, then store the
@@ -83,7 +96,7 @@ int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
     case macro::SaveDecision::Failed:
       return c.fail("error");
   }
-  if (c.invocation.name && !renameSlot(c, memory, slot, *c.invocation.name)) {
+  if (!renameSlot(c, memory, slot, c.invocation.name.value_or(fileMacroName(file)))) {
     return c.fail("error");
   }
   const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
@@ -97,6 +110,23 @@ int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
 int runMacro(CommandContext& c) {
   const Invocation& inv = c.invocation;
   if (inv.command == CommandId::MacroShow && inv.file) return showFile(c, *inv.file);
+
+  // Names, files and questions before the mouse is read.
+  const std::optional<std::string> name = inv.command == CommandId::MacroRename ? inv.operands[1]
+                                          : inv.command == CommandId::MacroImport ? inv.name
+                                                                                   : std::nullopt;
+  if (name) {
+    if (const auto problem = nameProblem(*name)) return c.usage("NAME " + *problem);
+  }
+  if (inv.command == CommandId::MacroExport) {
+    const std::string& file = inv.operands[1];
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_directory(file, error) &&
+        !c.prompter.ask(file + " exists; overwrite it?", "")) {
+      return kExitFailure;
+    }
+    if (const auto problem = unwritableFile(file)) return c.fail(*problem);
+  }
 
   std::optional<int> slot;
   if (inv.command == CommandId::MacroShow || inv.command == CommandId::MacroExport ||
@@ -126,7 +156,9 @@ int runMacro(CommandContext& c) {
       if (!rows) return c.fail("error");
       if (inv.command == CommandId::MacroExport) {
         const std::string& file = inv.operands[1];
-        if (!macro::exportMacroFile(file, *rows)) return c.fail("cannot write " + file);
+        if (!macro::exportMacroFile(file, *rows)) {
+          return c.fail(unwritableFile(file).value_or("cannot write " + file));
+        }
         c.print(Json{{"slot", *slot}, {"file", file}},
                 "slot " + std::to_string(*slot) + " written to " + file + "\n");
         return kExitSuccess;

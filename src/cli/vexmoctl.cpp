@@ -1,6 +1,12 @@
 #include "cli/vexmoctl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "cli/command_context.h"
@@ -8,6 +14,7 @@
 #include "device/device_list.h"
 #include "i18n/utf.h"
 #include "platform/hid/hid_source.h"
+#include "platform/hid/remote_backend.h"
 #include "platform/hid/source_form.h"
 
 namespace vexmo::cli {
@@ -84,10 +91,7 @@ CommandContext::CommandContext(const Invocation& invocation_, Console& console_,
 int CommandContext::selectMouse() {
   lib.rediscover();
   const auto devices = lib.devices();
-  if (devices.empty()) {
-    console.err << oneLine(words.deviceNotFoundText()) << '\n';
-    return kExitNoMouse;
-  }
+  if (devices.empty()) return noMouse();
   if (invocation.device >= devices.size()) {
     console.err << "vexmoctl: no mouse at index " << invocation.device << " (" << devices.size()
                 << " found)\n";
@@ -97,10 +101,20 @@ int CommandContext::selectMouse() {
   return kExitSuccess;
 }
 
+int CommandContext::noMouse() {
+  console.err << oneLine(words.deviceNotFoundText()) << '\n';
+  for (const std::string& problem : lib.discoveryProblems()) {
+    console.err << "vexmoctl: " << problem << '\n';
+  }
+  return kExitNoMouse;
+}
+
 int CommandContext::connect() {
   if (const int status = selectMouse(); status != kExitSuccess) return status;
   session.selectMouse(path(), mouse_->memorySize, device::familyImageKey(mouse_->family));
+  bar.mute(true);
   session.connect();
+  bar.mute(false);
   if (device::readTag(lib, path()) != session.connectionTag()) {
     return fail("error");
   }
@@ -119,6 +133,32 @@ int CommandContext::usage(std::string_view text) {
 
 void CommandContext::note(std::string_view stored, std::string_view why) {
   console.err << "vexmoctl: stored as \"" << stored << "\": " << why << '\n';
+}
+
+std::optional<std::string> unreadableFile(const std::string& file) {
+  const auto problem = [&file](int error) {
+    return "cannot read " + file + ": " + std::strerror(error);
+  };
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return problem(EISDIR);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return problem(errno);
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<std::string> unwritableFile(const std::string& file) {
+  const auto problem = [&file](int error) {
+    return "cannot write " + file + ": " + std::strerror(error);
+  };
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return problem(EISDIR);
+  const bool existed = std::filesystem::exists(file, error);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return problem(errno);
+  ::close(fd);
+  if (!existed) std::filesystem::remove(file, error);
+  return std::nullopt;
 }
 
 std::optional<std::string> nameProblem(std::string_view name) {
@@ -163,10 +203,7 @@ int runList(CommandContext& context) {
     plain += std::to_string(i) + "  " + oneLine(e.text) + e.memoryText + "  " + e.path + "\n";
   }
   context.print(json, plain);
-  if (entries.empty()) {
-    context.console.err << oneLine(context.words.deviceNotFoundText()) << '\n';
-    return kExitNoMouse;
-  }
+  if (entries.empty()) return context.noMouse();
   return kExitSuccess;
 }
 
@@ -198,6 +235,12 @@ int runVexmoctl(std::span<const std::string> args, Console& console, const Envir
       console.err << "vexmoctl: " << error << '\n';
       // An unknown form is a usage error, a source that cannot be set up a failure.
       return hid::isHidSourceForm(source) ? kExitFailure : kExitUsage;
+    }
+    // A device side that is not there: no mouse, and why.
+    auto* remote = dynamic_cast<hid::RemoteBackend*>(owned.get());
+    if (remote && !remote->connect(&error)) {
+      console.err << "vexmoctl: " << error << '\n';
+      return kExitNoMouse;
     }
     backend = owned.get();
   }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/command_context.h"
+#include "isp/chip_table.h"
 #include "isp/firmware_image.h"
 #include "isp/isp_programmer.h"
 
@@ -29,13 +30,38 @@ bool finishedCleanly(isp::IspStatus status) {
          status != isp::IspStatus::kReturnFailed;
 }
 
+// Why the image cannot go into the controller, before anything is asked or
+// sent: too large for its code area, or not an image for it.
+std::optional<std::string> imageProblem(CommandContext& c, const std::vector<std::uint8_t>& image) {
+  const auto family = isp::chipFamily(std::string(kUpgradeChip) + " ");
+  const isp::ChipParameters* chip = family ? isp::chipParameters(*family) : nullptr;
+  if (chip && image.size() > chip->imageSize) {
+    return "larger than the controller's code area (" +
+           std::to_string(chip->imageSize - isp::kImageHeaderSize) + " bytes)";
+  }
+  isp::IspProgrammer check(c.backend, c.pacer);
+  if (!check.SetChipName(kUpgradeChip) || !check.LoadFirmware(image)) {
+    return std::string("not a firmware image for this controller");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runWholeMouse(CommandContext& c) {
   const Invocation& inv = c.invocation;
   const std::string file = inv.operands.empty() ? std::string() : inv.operands[0];
-  if (inv.command == CommandId::Restore && !std::filesystem::is_regular_file(file)) {
-    return c.fail("cannot read " + file);
+  // The file and the question come before the mouse is read.
+  if (inv.command == CommandId::Restore) {
+    if (const auto problem = unreadableFile(file)) return c.fail(*problem);
+    if (!c.prompter.ask("restore replaces every setting and macro on the mouse with " + file +
+                            "; continue?",
+                        "")) {
+      return kExitFailure;
+    }
+  }
+  if (inv.command == CommandId::Backup) {
+    if (const auto problem = unwritableFile(file)) return c.fail(*problem);
   }
   if (const int status = c.connect(); status != kExitSuccess) return status;
   CommandDialogs dialogs(c.prompter, file);
@@ -76,9 +102,12 @@ int runFirmwareUpgrade(CommandContext& c) {
   if (c.mouse().family != kUpgradeFamily) {
     return c.fail("this mouse's controller cannot be upgraded");
   }
+  const std::string& file = *c.invocation.image;
+  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   std::string error;
-  std::vector<std::uint8_t> image = isp::loadFirmwareFile(*c.invocation.image, &error);
+  std::vector<std::uint8_t> image = isp::loadFirmwareFile(file, &error);
   if (image.empty()) return c.fail(error);
+  if (const auto problem = imageProblem(c, image)) return c.fail(file + ": " + *problem);
 
   std::optional<std::uint16_t> vendorId;
   for (const hid::InterfaceInfo& info : c.backend.enumerate()) {
@@ -93,7 +122,6 @@ int runFirmwareUpgrade(CommandContext& c) {
     }
     return kExitFailure;
   }
-  c.console.err << oneLine(c.words.text("msg_str", 25)) << '\n';
 
   isp::IspProgrammer isp(c.backend, c.pacer);
   const auto refused = [&c, &isp] {
@@ -110,6 +138,10 @@ int runFirmwareUpgrade(CommandContext& c) {
         !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
       c.progress.hide();
       return refused();
+    }
+    // "Upgrading..." once programming runs (a retry does not say it again).
+    if (!identityRetried && !passwordRetried) {
+      c.console.err << oneLine(c.words.text("msg_str", 25)) << '\n';
     }
     int last = 0;
     int idle = 0;

@@ -91,6 +91,10 @@ class gmlib {
   // Rebuilds the device list from every present interface that answers the
   // vendor identification. Holds the lock for its whole run.
   void rediscover();
+  // Why the last discovery left out interfaces that may be mice: the open
+  // errors (naming the node and how to get access) of interfaces with the
+  // mice's feature report length that could not be opened.
+  std::vector<std::string> discoveryProblems() const;
 
   // Learns the memory size of the mouse at `devicePath` and stores it in its
   // entry; gives the mouse a random device id (with its marker) when it has
@@ -123,6 +127,7 @@ class gmlib {
   Pacer& pacer_;
   mutable std::recursive_mutex lock_;
   std::vector<_DEVICE_> devices_;  // guarded by lock_
+  std::vector<std::string> discoveryProblems_;  // guarded by lock_
   std::minstd_rand idRandom_;      // guarded by lock_
 };
 

@@ -89,7 +89,9 @@ int runFirmwareUpgrade(CommandContext& context);
 // The settings of the connected mouse as `show` prints them.
 Json settingsJson(CommandContext& context);
 std::string settingsText(CommandContext& context);
-// The macro slot table as `macro list` and `show` print it.
+// The macro slot table as `macro list` and `show` print it, and the room
+// (total, free, damaged).
+Json macroMemoryJson(const settings::MacroTable& table);
 Json macroTableJson(const settings::MacroTable& table);
 std::string macroTableText(const settings::MacroTable& table);
 

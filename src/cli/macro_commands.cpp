@@ -146,7 +146,7 @@ int runMacro(CommandContext& c) {
   switch (inv.command) {
     case CommandId::MacroList:
       c.print(
-          Json{{"macroMemory", Json{{"total", table.total}, {"free", table.free}}}, {"macros", macroTableJson(table)}},
+          Json{{"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}},
           macroTableText(table));
       return kExitSuccess;
     case CommandId::MacroShow:
@@ -196,7 +196,7 @@ int runMacro(CommandContext& c) {
         return c.fail("error");
       }
       const settings::MacroTable packed = c.shared.macros();
-      c.print(Json{{"macroMemory", Json{{"total", packed.total}, {"free", packed.free}}}, {"macros", macroTableJson(packed)}},
+      c.print(Json{{"macroMemory", macroMemoryJson(packed)}, {"macros", macroTableJson(packed)}},
               macroTableText(packed));
       return kExitSuccess;
     }

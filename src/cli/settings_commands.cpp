@@ -166,6 +166,10 @@ int setButton(CommandContext& c, int profile, int position, const std::string& f
 
 }  // namespace
 
+Json macroMemoryJson(const settings::MacroTable& table) {
+  return Json{{"total", table.total}, {"free", table.freeBytes()}, {"damaged", !table.addsUp()}};
+}
+
 Json macroTableJson(const settings::MacroTable& table) {
   Json macros = Json::array();
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
@@ -177,15 +181,19 @@ Json macroTableJson(const settings::MacroTable& table) {
 }
 
 std::string macroTableText(const settings::MacroTable& table) {
-  std::string text = "macro memory: " + std::to_string(table.free) + " of " +
+  std::string text = "macro memory: " + std::to_string(table.freeBytes()) + " of " +
                      std::to_string(table.total) + " bytes free\n";
+  if (!table.addsUp()) {
+    text += "the macro directory is damaged (it does not add up): vexmoctl macro defrag or "
+            "vexmoctl reset repairs it\n";
+  }
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
     if (s.empty()) continue;
     char line[96];
     std::snprintf(line, sizeof line, "%2d  %s-%s  %5d bytes  mode 0x%02X  ", k,
                   hex4(s.start).c_str(), hex4(s.end).c_str(), s.size(), s.mode);
-    text += line + s.name + "\n";
+    text += line + (table.fits(s) ? s.name : "(damaged entry)") + "\n";
   }
   return text;
 }
@@ -213,7 +221,7 @@ Json settingsJson(CommandContext& c) {
     levels.push_back(Json{{"x", cache.dpiX[i] * cache.dpiStep}, {"y", cache.dpiY[i] * cache.dpiStep}});
   }
   const device::_DEVICE_& m = c.mouse();
-  return Json{{"path", m.path}, {"family", m.family}, {"familyKey", cache.familyKey}, {"firmware", m.firmware}, {"deviceId", cache.deviceId}, {"memorySize", cache.memorySize}, {"dpiStep", cache.dpiStep}, {"maxDpi", cache.maxSteps * cache.dpiStep}, {"activeProfile", cache.activeProfile + 1}, {"profiles", std::move(profiles)}, {"dpiLevels", std::move(levels)}, {"activeDpiLevel", cache.dpiIndex + 1}, {"reportInterval", cache.reportInterval}, {"reportRateHz", settings::reportRateHz(cache.reportInterval)}, {"angleSnap", cache.angleSnap != 0}, {"angleSnapSupported", cache.angleSnapSupported}, {"wheelRate", wheel ? Json(cache.wheelRate) : Json()}, {"macroEnd", static_cast<int>(cache.macroEnd)}, {"macroMemory", Json{{"total", table.total}, {"free", table.free}}}, {"macros", macroTableJson(table)}};
+  return Json{{"path", m.path}, {"family", m.family}, {"familyKey", cache.familyKey}, {"firmware", m.firmware}, {"deviceId", cache.deviceId}, {"memorySize", cache.memorySize}, {"dpiStep", cache.dpiStep}, {"maxDpi", cache.maxSteps * cache.dpiStep}, {"activeProfile", cache.activeProfile + 1}, {"profiles", std::move(profiles)}, {"dpiLevels", std::move(levels)}, {"activeDpiLevel", cache.dpiIndex + 1}, {"reportInterval", cache.reportInterval}, {"reportRateHz", settings::reportRateHz(cache.reportInterval)}, {"angleSnap", cache.angleSnap != 0}, {"angleSnapSupported", cache.angleSnapSupported}, {"wheelRate", wheel ? Json(cache.wheelRate) : Json()}, {"macroEnd", static_cast<int>(cache.macroEnd)}, {"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}};
 }
 
 std::string settingsText(CommandContext& c) {
@@ -222,16 +230,20 @@ std::string settingsText(CommandContext& c) {
   const auto names = table.names();
   const device::_DEVICE_& m = c.mouse();
   std::string text = m.path + "\n";
-  text += "device id " + hex4(cache.deviceId) + ", memory " + std::to_string(cache.memorySize) +
+  // The id as the device list writes it.
+  text += "id: " + hex4(cache.deviceId).substr(2) + ", memory " + std::to_string(cache.memorySize) +
           " bytes, family " + cache.familyKey + ", firmware v" + std::to_string(m.firmware) + "\n";
   for (int p = 0; p < kProfileCount; ++p) {
     const auto name =
         settings::profileDisplayName(p, cache.profileNames[static_cast<std::size_t>(p)], c.texts);
     text += "profile " + std::to_string(p + 1) + " \"" + name + "\"" +
             (p == cache.activeProfile ? " (active)" : "") + "\n";
+    // A button that does what its position's name says is named once.
     for (int b = 0; b < kPositionCount; ++b) {
-      text += "  " + std::to_string(b) + (b < 10 ? "   " : "  ") + c.texts.positionName(b) + ": " +
-              settings::buttonLabel(b, cache.button(p, b), names, c.texts) + "\n";
+      const std::string position = c.texts.positionName(b);
+      const std::string label = settings::buttonLabel(b, cache.button(p, b), names, c.texts);
+      text += "  " + std::to_string(b) + (b < 10 ? "   " : "  ") +
+              (label == position ? label : position + ": " + label) + "\n";
     }
   }
   text += "DPI levels:";

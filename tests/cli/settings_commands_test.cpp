@@ -229,7 +229,7 @@ TEST(Show, PlainTextNamesTheButtonsAndLevels) {
   const auto r = rig.run({"show"});
   ASSERT_EQ(r.status, kExitSuccess) << r.err;
   EXPECT_NE(r.out.find("profile 1 \"Mode 1\" (active)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Right click: Right click"), std::string::npos);
+  EXPECT_NE(r.out.find("  1   Right click\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("DPI levels:"), std::string::npos);
 }
 

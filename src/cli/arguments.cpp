@@ -237,13 +237,13 @@ class Parser {
       option->required(!operand.optional);
       switch (operand.kind) {
         case Kind::Number:
-          option->check(numberIn(operand.minimum, operand.maximum));
+          option->type_name("NUMBER")->check(numberIn(operand.minimum, operand.maximum));
           break;
         case Kind::ReportRate:
-          option->check(reportRate());
+          option->type_name("NUMBER")->check(reportRate());
           break;
         case Kind::OnOff:
-          option->transform(onOff());
+          option->type_name("")->transform(onOff());
           break;
         case Kind::Text:
           break;

@@ -27,10 +27,16 @@ const Operand kSlot{"SLOT", Kind::Number, 0, kLastSlot};
 
 const std::vector<CommandSpec>& commands() {
   static const std::vector<CommandSpec> table{
-      {CommandId::List, "list", {}, 0,
+      {CommandId::List,
+       "list",
+       {},
+       0,
        "the mice, as the device list shows them (discovery, memory probe and ping per mouse)"},
       {CommandId::Show, "show", {}, 0, "connect, read everything, print it"},
-      {CommandId::Functions, "functions", {}, 0,
+      {CommandId::Functions,
+       "functions",
+       {},
+       0,
        "the function names and codes `set button` accepts, in the current language and English"},
       {CommandId::SetProfile, "set profile", {kProfile}, 0, "active profile, 1-5"},
       {CommandId::SetDpiLevel, "set dpi-level", {kLevel}, 0, "active DPI level, 1-4"},
@@ -40,9 +46,15 @@ const std::vector<CommandSpec>& commands() {
        0,
        "resolution of level L in DPI (Y defaults to X), rounded down to the mouse's step, "
        "within its limits"},
-      {CommandId::SetReportRate, "set report-rate", {{"HZ", Kind::ReportRate}}, 0,
+      {CommandId::SetReportRate,
+       "set report-rate",
+       {{"HZ", Kind::ReportRate}},
+       0,
        "one of 1000 500 333 250 200 166 142 125"},
-      {CommandId::SetAngleSnap, "set angle-snap", {{"SWITCH", Kind::OnOff}}, 0,
+      {CommandId::SetAngleSnap,
+       "set angle-snap",
+       {{"SWITCH", Kind::OnOff}},
+       0,
        "angle snapping, on or off"},
       {CommandId::SetWheelRate,
        "set wheel-rate",
@@ -55,27 +67,57 @@ const std::vector<CommandSpec>& commands() {
        0,
        "button POS (0-10) of profile P; FUNCTION: a function name (vexmoctl functions lists "
        "them), \"default\", \"disable\", a code such as 0xFF2E, or macro:SLOT"},
-      {CommandId::SetProfileName, "set profile-name", {kProfile, {"NAME"}}, 0,
+      {CommandId::SetProfileName,
+       "set profile-name",
+       {kProfile, {"NAME"}},
+       0,
        "name of profile P (profiles 1-4 keep 5 characters, profile 5 keeps 7)"},
       {CommandId::MacroList, "macro list", {}, 0, "the macros in the mouse's memory"},
-      {CommandId::MacroShow, "macro show", {{"SLOT", Kind::Number, 0, kLastSlot, true}},
-       kOptionFile, "instructions as the editor shows them: offset, text (SLOT or --file)"},
-      {CommandId::MacroExport, "macro export", {kSlot, {"FILE.mf"}}, 0,
+      {CommandId::MacroShow,
+       "macro show",
+       {{"SLOT", Kind::Number, 0, kLastSlot, true}},
+       kOptionFile,
+       "instructions as the editor shows them: offset, text (SLOT or --file)"},
+      {CommandId::MacroExport,
+       "macro export",
+       {kSlot, {"FILE.mf"}},
+       0,
        "writes the macro of SLOT to a macro file (asks before overwriting one)"},
-      {CommandId::MacroImport, "macro import", {{"FILE.mf"}, kSlot}, kOptionName,
+      {CommandId::MacroImport,
+       "macro import",
+       {{"FILE.mf"}, kSlot},
+       kOptionName,
        "stores a macro file in SLOT, named after the file unless --name says otherwise"},
-      {CommandId::MacroRemove, "macro remove", {kSlot}, 0,
+      {CommandId::MacroRemove,
+       "macro remove",
+       {kSlot},
+       0,
        "empties SLOT; buttons playing it return to their default"},
-      {CommandId::MacroRename, "macro rename", {kSlot, {"NAME"}}, 0,
+      {CommandId::MacroRename,
+       "macro rename",
+       {kSlot, {"NAME"}},
+       0,
        "renames the macro of SLOT (14 characters are kept)"},
-      {CommandId::MacroDefrag, "macro defrag", {}, 0,
+      {CommandId::MacroDefrag,
+       "macro defrag",
+       {},
+       0,
        "packs the macros together at the start of the macro area"},
       {CommandId::Backup, "backup", {{"FILE.mbf"}}, 0, "saves the whole mouse to a backup file"},
-      {CommandId::Restore, "restore", {{"FILE.mbf"}}, 0,
+      {CommandId::Restore,
+       "restore",
+       {{"FILE.mbf"}},
+       0,
        "writes a backup file back, replacing everything on the mouse"},
-      {CommandId::Reset, "reset", {}, 0,
+      {CommandId::Reset,
+       "reset",
+       {},
+       0,
        "returns every setting and the macro memory to the defaults"},
-      {CommandId::FirmwareUpgrade, "firmware upgrade", {}, kOptionImage,
+      {CommandId::FirmwareUpgrade,
+       "firmware upgrade",
+       {},
+       kOptionImage,
        "writes a firmware image into the mouse's controller"},
   };
   return table;
@@ -96,7 +138,8 @@ constexpr int kRates[] = {1000, 500, 333, 250, 200, 166, 142, 125};
 std::string usageLine(const CommandSpec& spec) {
   std::string line(spec.words);
   for (const Operand& operand : spec.operands) {
-    line += operand.optional ? " [" + std::string(operand.name) + "]" : " " + std::string(operand.name);
+    line +=
+        operand.optional ? " [" + std::string(operand.name) + "]" : " " + std::string(operand.name);
   }
   if (spec.options & kOptionFile) line += " | --file FILE.mf";
   if (spec.options & kOptionName) line += " [--name NAME]";
@@ -122,9 +165,8 @@ CLI::Validator numberIn(int minimum, int maximum) {
   return CLI::Validator(
       [minimum, maximum](std::string& text) {
         const auto value = parseNumber(text);
-        return value && *value >= minimum && *value <= maximum
-                   ? std::string()
-                   : rangeText(minimum, maximum, text);
+        return value && *value >= minimum && *value <= maximum ? std::string()
+                                                               : rangeText(minimum, maximum, text);
       },
       std::to_string(minimum) + "-" + std::to_string(maximum));
 }
@@ -166,8 +208,7 @@ class Parser {
     app_.add_option("--hid", hid_, "system (default) | emulator | emulator:FILE | remote:PATH")
         ->type_name("SOURCE")
         ->check(CLI::Validator(
-            [](std::string& text) { return text.empty() ? "needs a SOURCE" : std::string(); },
-            ""));
+            [](std::string& text) { return text.empty() ? "needs a SOURCE" : std::string(); }, ""));
     app_.add_option("--device", device_, "index of the mouse in the list (default 0)")
         ->type_name("N")
         ->check(numberIn(0, kMostMice));
@@ -227,7 +268,8 @@ class Parser {
   void addCommand(const CommandSpec& spec) {
     const auto space = spec.words.find(' ');
     CLI::App* parent = space == std::string_view::npos ? &app_ : group(spec.words.substr(0, space));
-    const std::string name(space == std::string_view::npos ? spec.words : spec.words.substr(space + 1));
+    const std::string name(space == std::string_view::npos ? spec.words
+                                                           : spec.words.substr(space + 1));
     CLI::App* leaf = parent->add_subcommand(name, std::string(spec.summary));
     leaves_[leaf] = &spec;
     std::vector<std::pair<CLI::Option*, const std::string*>>& operands = operands_[leaf];
@@ -254,8 +296,8 @@ class Parser {
       leaf->add_option("--name", text_.emplace_back(), "the macro's name")->type_name("NAME");
     }
     if (spec.options & kOptionFile) {
-      CLI::Option* file = leaf->add_option("--file", text_.emplace_back(), "a macro file")
-                              ->type_name("FILE.mf");
+      CLI::Option* file =
+          leaf->add_option("--file", text_.emplace_back(), "a macro file")->type_name("FILE.mf");
       file->excludes(operands.front().first);
     }
     if (spec.options & kOptionImage) {
@@ -316,9 +358,8 @@ class Parser {
   ParseResult helpOf(const std::vector<std::string>& topic) {
     const CLI::App* app = &app_;
     for (const std::string& word : topic) {
-      const auto found = app->get_subcommands([&](const CLI::App* sub) {
-        return sub->get_name() == word;
-      });
+      const auto found =
+          app->get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; });
       if (found.empty() || found.front() == help_) {
         return usageError("no help on \"" + CLI::detail::join(topic, " ") + "\"");
       }

@@ -24,7 +24,8 @@ Json instructionsJson(CommandContext& c, const std::vector<macro::MacroInstructi
     for (int i = 0; i < ins.length && i < static_cast<int>(ins.bytes.size()); ++i) {
       bytes.push_back(static_cast<int>(ins.bytes[static_cast<std::size_t>(i)]));
     }
-    json.push_back(Json{{"offset", ins.offset}, {"text", rendered.text}, {"bytes", std::move(bytes)}});
+    json.push_back(
+        Json{{"offset", ins.offset}, {"text", rendered.text}, {"bytes", std::move(bytes)}});
     plain += std::to_string(ins.offset) + ", " + rendered.text + "\n";
   }
   return json;
@@ -46,8 +47,7 @@ int showFile(CommandContext& c, const std::string& file) {
     return c.prompter.messageShown() ? kExitFailure : c.fail("cannot read " + file);
   }
   std::string plain;
-  Json json =
-      Json{{"file", file}, {"instructions", instructionsJson(c, *rows, plain)}};
+  Json json = Json{{"file", file}, {"instructions", instructionsJson(c, *rows, plain)}};
   c.print(json, plain);
   return kExitSuccess;
 }
@@ -112,9 +112,9 @@ int runMacro(CommandContext& c) {
   if (inv.command == CommandId::MacroShow && inv.file) return showFile(c, *inv.file);
 
   // Names, files and questions before the mouse is read.
-  const std::optional<std::string> name = inv.command == CommandId::MacroRename ? inv.operands[1]
+  const std::optional<std::string> name = inv.command == CommandId::MacroRename   ? inv.operands[1]
                                           : inv.command == CommandId::MacroImport ? inv.name
-                                                                                   : std::nullopt;
+                                                                                  : std::nullopt;
   if (name) {
     if (const auto problem = nameProblem(*name)) return c.usage("NAME " + *problem);
   }
@@ -145,9 +145,8 @@ int runMacro(CommandContext& c) {
 
   switch (inv.command) {
     case CommandId::MacroList:
-      c.print(
-          Json{{"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}},
-          macroTableText(table));
+      c.print(Json{{"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}},
+              macroTableText(table));
       return kExitSuccess;
     case CommandId::MacroShow:
     case CommandId::MacroExport: {
@@ -164,7 +163,9 @@ int runMacro(CommandContext& c) {
         return kExitSuccess;
       }
       std::string plain;
-      Json json = Json{{"slot", *slot}, {"name", table.slots[static_cast<std::size_t>(*slot)].name}, {"instructions", instructionsJson(c, *rows, plain)}};
+      Json json = Json{{"slot", *slot},
+                       {"name", table.slots[static_cast<std::size_t>(*slot)].name},
+                       {"instructions", instructionsJson(c, *rows, plain)}};
       c.print(json, plain);
       return kExitSuccess;
     }

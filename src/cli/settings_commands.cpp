@@ -29,7 +29,10 @@ std::string lower(std::string_view text) {
 }
 
 Json buttonJson(int position, settings::ButtonSetting b, const std::string& label) {
-  return Json{{"position", position}, {"status", static_cast<int>(b.status)}, {"code", static_cast<int>(b.code)}, {"label", label}};
+  return Json{{"position", position},
+              {"status", static_cast<int>(b.status)},
+              {"code", static_cast<int>(b.code)},
+              {"label", label}};
 }
 
 // The report rates the mouse offers: 1000 / interval for intervals 1 to 8.
@@ -76,8 +79,7 @@ int setDpi(CommandContext& c, int level, int x, std::optional<int> y) {
 
   const auto read = device::readDpiLevel(c.lib, c.path(), level);
   const bool ok = read && read->x == sx && settings::dpiYFromMouse(read->x, read->y) == sy;
-  return verified(c, ok,
-                  Json{{"dpiLevel", level + 1}, {"x", sx * step}, {"y", sy * step}},
+  return verified(c, ok, Json{{"dpiLevel", level + 1}, {"x", sx * step}, {"y", sy * step}},
                   "DPI level " + std::to_string(level + 1) + ": " + std::to_string(sx * step) +
                       " x " + std::to_string(sy * step) + "\n");
 }
@@ -157,11 +159,10 @@ int setButton(CommandContext& c, int profile, int position, const std::string& f
   const settings::ButtonSetting stored = settings::buttonFromMouse(read.status, read.code);
   const std::string label =
       settings::buttonLabel(position, stored, c.shared.macros().names(), c.texts);
-  return verified(
-      c, stored.assigned() == expected.assigned() && stored.code == expected.code,
-      Json{{"profile", profile + 1}, {"button", buttonJson(position, stored, label)}},
-      "profile " + std::to_string(profile + 1) + ", button " + std::to_string(position) + ": " +
-          label + "\n");
+  return verified(c, stored.assigned() == expected.assigned() && stored.code == expected.code,
+                  Json{{"profile", profile + 1}, {"button", buttonJson(position, stored, label)}},
+                  "profile " + std::to_string(profile + 1) + ", button " +
+                      std::to_string(position) + ": " + label + "\n");
 }
 
 }  // namespace
@@ -175,7 +176,12 @@ Json macroTableJson(const settings::MacroTable& table) {
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
     if (s.empty()) continue;
-    macros.push_back(Json{{"slot", k}, {"name", s.name}, {"start", static_cast<int>(s.start)}, {"end", static_cast<int>(s.end)}, {"size", s.size()}, {"mode", static_cast<int>(s.mode)}});
+    macros.push_back(Json{{"slot", k},
+                          {"name", s.name},
+                          {"start", static_cast<int>(s.start)},
+                          {"end", static_cast<int>(s.end)},
+                          {"size", s.size()},
+                          {"mode", static_cast<int>(s.mode)}});
   }
   return macros;
 }
@@ -184,8 +190,9 @@ std::string macroTableText(const settings::MacroTable& table) {
   std::string text = "macro memory: " + std::to_string(table.freeBytes()) + " of " +
                      std::to_string(table.total) + " bytes free\n";
   if (!table.addsUp()) {
-    text += "the macro directory is damaged (it does not add up): vexmoctl macro defrag or "
-            "vexmoctl reset repairs it\n";
+    text +=
+        "the macro directory is damaged (it does not add up): vexmoctl macro defrag or "
+        "vexmoctl reset repairs it\n";
   }
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
@@ -211,17 +218,39 @@ Json settingsJson(CommandContext& c) {
       const auto setting = cache.button(p, b);
       buttons.push_back(buttonJson(b, setting, settings::buttonLabel(b, setting, names, c.texts)));
     }
-    profiles.push_back(
-        Json{{"name", cache.profileNames[static_cast<std::size_t>(p)]}, {"displayName", settings::profileDisplayName(
-                                    p, cache.profileNames[static_cast<std::size_t>(p)], c.texts)}, {"buttons", std::move(buttons)}});
+    profiles.push_back(Json{
+        {"name", cache.profileNames[static_cast<std::size_t>(p)]},
+        {"displayName",
+         settings::profileDisplayName(p, cache.profileNames[static_cast<std::size_t>(p)], c.texts)},
+        {"buttons", std::move(buttons)}});
   }
   Json levels = Json::array();
   for (int l = 0; l < kDpiLevelCount; ++l) {
     const auto i = static_cast<std::size_t>(l);
-    levels.push_back(Json{{"x", cache.dpiX[i] * cache.dpiStep}, {"y", cache.dpiY[i] * cache.dpiStep}});
+    levels.push_back(
+        Json{{"x", cache.dpiX[i] * cache.dpiStep}, {"y", cache.dpiY[i] * cache.dpiStep}});
   }
   const device::_DEVICE_& m = c.mouse();
-  return Json{{"path", m.path}, {"family", m.family}, {"familyKey", cache.familyKey}, {"firmware", m.firmware}, {"deviceId", cache.deviceId}, {"memorySize", cache.memorySize}, {"dpiStep", cache.dpiStep}, {"maxDpi", cache.maxSteps * cache.dpiStep}, {"activeProfile", cache.activeProfile + 1}, {"profiles", std::move(profiles)}, {"dpiLevels", std::move(levels)}, {"activeDpiLevel", cache.dpiIndex + 1}, {"reportInterval", cache.reportInterval}, {"reportRateHz", settings::reportRateHz(cache.reportInterval)}, {"angleSnap", cache.angleSnap != 0}, {"angleSnapSupported", cache.angleSnapSupported}, {"wheelRate", wheel ? Json(cache.wheelRate) : Json()}, {"macroEnd", static_cast<int>(cache.macroEnd)}, {"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}};
+  return Json{{"path", m.path},
+              {"family", m.family},
+              {"familyKey", cache.familyKey},
+              {"firmware", m.firmware},
+              {"deviceId", cache.deviceId},
+              {"memorySize", cache.memorySize},
+              {"dpiStep", cache.dpiStep},
+              {"maxDpi", cache.maxSteps * cache.dpiStep},
+              {"activeProfile", cache.activeProfile + 1},
+              {"profiles", std::move(profiles)},
+              {"dpiLevels", std::move(levels)},
+              {"activeDpiLevel", cache.dpiIndex + 1},
+              {"reportInterval", cache.reportInterval},
+              {"reportRateHz", settings::reportRateHz(cache.reportInterval)},
+              {"angleSnap", cache.angleSnap != 0},
+              {"angleSnapSupported", cache.angleSnapSupported},
+              {"wheelRate", wheel ? Json(cache.wheelRate) : Json()},
+              {"macroEnd", static_cast<int>(cache.macroEnd)},
+              {"macroMemory", macroMemoryJson(table)},
+              {"macros", macroTableJson(table)}};
 }
 
 std::string settingsText(CommandContext& c) {
@@ -269,9 +298,8 @@ int runFunctions(CommandContext& c) {
     const std::string name = c.texts.functionName(i);
     const std::string english(entry.defaultName);
     const bool coded = entry.code != settings::kDefaultEntryCode;
-    json.push_back(Json{{"code", coded ? Json(entry.code) : Json()},
-                        {"name", name},
-                        {"englishName", english}});
+    json.push_back(Json{
+        {"code", coded ? Json(entry.code) : Json()}, {"name", name}, {"englishName", english}});
     std::string code = coded ? hex4(entry.code) : "-";
     code.resize(8, ' ');
     plain += code + name + (name != english ? " / " + english : "") + "\n";
@@ -296,8 +324,7 @@ int runSet(CommandContext& c) {
   switch (inv.command) {
     case CommandId::SetProfile: {
       c.session.chooseProfile(first - 1);
-      return verified(c, device::readProfile(c.lib, p) == first - 1,
-                      Json{{"activeProfile", first}},
+      return verified(c, device::readProfile(c.lib, p) == first - 1, Json{{"activeProfile", first}},
                       "active profile " + std::to_string(first) + "\n");
     }
     case CommandId::SetDpiLevel: {
@@ -307,7 +334,8 @@ int runSet(CommandContext& c) {
                       "active DPI level " + std::to_string(first) + "\n");
     }
     case CommandId::SetDpi:
-      return setDpi(c, first - 1, operand(1), ops.size() > 2 ? std::optional(operand(2)) : std::nullopt);
+      return setDpi(c, first - 1, operand(1),
+                    ops.size() > 2 ? std::optional(operand(2)) : std::nullopt);
     case CommandId::SetReportRate: {
       const int interval = *intervalOfRate(first);
       c.shared.update([&](settings::SettingsCache& s) { s.reportInterval = interval; });
@@ -331,8 +359,7 @@ int runSet(CommandContext& c) {
       if (!settings::hasWheelRate(cache.familyKey)) return c.fail("this mouse has no wheel rate");
       c.shared.update([&](settings::SettingsCache& s) { s.wheelRate = first; });
       writeAndCommit(c, &settings::SettingsSession::writeWheelRateWorker);
-      return verified(c, device::readWheelRate(c.lib, p) == first,
-                      Json{{"wheelRate", first}},
+      return verified(c, device::readWheelRate(c.lib, p) == first, Json{{"wheelRate", first}},
                       "wheel rate " + std::to_string(first) + "\n");
     }
     case CommandId::SetButton:

@@ -199,7 +199,18 @@ int runList(CommandContext& context) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const device::DeviceListEntry& e = entries[i];
     const device::_DEVICE_ d = context.lib.findDevice(e.path).value_or(device::_DEVICE_{});
-    json.push_back(Json{{"index", static_cast<int>(i)}, {"path", e.path}, {"family", e.family}, {"familyKey", e.imageKey}, {"firmware", e.firmware}, {"sensorClass", d.sensorClass}, {"dpiStep", d.dpiStep}, {"maxDpiSteps", d.maxDpiSteps}, {"memorySize", e.memorySize}, {"deviceId", e.id}, {"text", e.text}, {"memoryText", e.memoryText}});
+    json.push_back(Json{{"index", static_cast<int>(i)},
+                        {"path", e.path},
+                        {"family", e.family},
+                        {"familyKey", e.imageKey},
+                        {"firmware", e.firmware},
+                        {"sensorClass", d.sensorClass},
+                        {"dpiStep", d.dpiStep},
+                        {"maxDpiSteps", d.maxDpiSteps},
+                        {"memorySize", e.memorySize},
+                        {"deviceId", e.id},
+                        {"text", e.text},
+                        {"memoryText", e.memoryText}});
     plain += std::to_string(i) + "  " + oneLine(e.text) + e.memoryText + "  " + e.path + "\n";
   }
   context.print(json, plain);

@@ -54,9 +54,9 @@ int runWholeMouse(CommandContext& c) {
   // The file and the question come before the mouse is read.
   if (inv.command == CommandId::Restore) {
     if (const auto problem = unreadableFile(file)) return c.fail(*problem);
-    if (!c.prompter.ask("restore replaces every setting and macro on the mouse with " + file +
-                            "; continue?",
-                        "")) {
+    if (!c.prompter.ask(
+            "restore replaces every setting and macro on the mouse with " + file + "; continue?",
+            "")) {
       return kExitFailure;
     }
   }

@@ -19,8 +19,8 @@ inline std::string versionText(std::string_view program) {
 
 // When an argument is --help (or -h) or --version: prints the usage text or
 // the version on standard output and gives the exit status 0.
-inline std::optional<int> answerHelpOrVersion(std::span<char* const> args,
-                                              std::string_view program, std::string_view usage) {
+inline std::optional<int> answerHelpOrVersion(std::span<char* const> args, std::string_view program,
+                                              std::string_view usage) {
   for (const std::string_view arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::fwrite(usage.data(), 1, usage.size(), stdout);

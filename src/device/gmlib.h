@@ -126,9 +126,9 @@ class gmlib {
   hid::Backend& backend_;
   Pacer& pacer_;
   mutable std::recursive_mutex lock_;
-  std::vector<_DEVICE_> devices_;  // guarded by lock_
+  std::vector<_DEVICE_> devices_;               // guarded by lock_
   std::vector<std::string> discoveryProblems_;  // guarded by lock_
-  std::minstd_rand idRandom_;      // guarded by lock_
+  std::minstd_rand idRandom_;                   // guarded by lock_
 };
 
 }  // namespace vexmo::device

@@ -95,14 +95,14 @@ struct MacroTable {
   int freeBytes() const { return std::max(free, 0); }
   // Whether an entry lies within the macro area (start up to its end byte).
   bool fits(const MacroSlot& s) const {
-    return s.empty() || (s.start >= kMacroAreaStart && s.start <= s.end &&
-                         s.end < kMacroAreaStart + total);
+    return s.empty() ||
+           (s.start >= kMacroAreaStart && s.start <= s.end && s.end < kMacroAreaStart + total);
   }
   // False when the directory does not add up: an entry outside the macro
   // area, or entries that take more room than the area has.
   bool addsUp() const {
-    return free >= 0 && std::all_of(slots.begin(), slots.end(),
-                                     [this](const MacroSlot& s) { return fits(s); });
+    return free >= 0 &&
+           std::all_of(slots.begin(), slots.end(), [this](const MacroSlot& s) { return fits(s); });
   }
 
   // Start address and name of every occupied slot, for button labels.

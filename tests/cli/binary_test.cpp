@@ -183,7 +183,6 @@ TEST_F(RemoteUpgradeTest, FirmwareUpgradeRunsAgainstTheServedLoader) {
   EXPECT_EQ((*doc)[0]["firmware"].number, 50);
 }
 
-
 // One command of a table: what it answers, and for a failure that the served
 // mouse is left as it was.
 struct Expect {
@@ -359,8 +358,8 @@ TEST_F(BinaryTest, EmulatedMiceComeAsFromTheFactory) {
                         {"upgradable.ini", 0, false},
                         {"damaged_directory.ini", 0, true}};
   for (const Case& c : cases) {
-    const std::string source = "--hid 'emulator:" + data + c.file + "' --device " +
-                               std::to_string(c.device);
+    const std::string source =
+        "--hid 'emulator:" + data + c.file + "' --device " + std::to_string(c.device);
     const auto r = vexmoctl(source + " --json show");
     ASSERT_EQ(r.status, 0) << c.file << r.err;
     const auto doc = testing::parseJson(r.out);

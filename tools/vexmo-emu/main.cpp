@@ -36,7 +36,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status = vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-emu", kUsage)) {
+  if (const auto status =
+          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-emu", kUsage)) {
     return *status;
   }
   std::string listen, config;

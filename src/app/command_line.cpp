@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
-#include <algorithm>
+#include "common/ascii_case.h"
 
-#include "platform/hid/source_form.h"
+#include "wiring/source_form.h"
 
 namespace vexmo::app {
 namespace {
@@ -12,14 +12,6 @@ constexpr std::string_view kLangId = "/langid=";
 bool hasOption(std::string_view line, std::string_view option) {
   const auto at = line.find(option);
   return at != std::string_view::npos && at > 0;
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lower;
 }
 
 }  // namespace
@@ -38,7 +30,7 @@ std::string programHelp() {
 
 StartOptions parseCommandLine(std::string_view commandLine) {
   StartOptions options;
-  options.commandLine = lowerCase(commandLine);
+  options.commandLine = lowerAscii(commandLine);
   const std::string_view line = options.commandLine;
   if (line.empty()) {
     return options;

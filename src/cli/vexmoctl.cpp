@@ -13,9 +13,9 @@
 #include "device/commands.h"
 #include "device/device_list.h"
 #include "i18n/utf.h"
-#include "platform/hid/hid_source.h"
 #include "platform/hid/remote_backend.h"
-#include "platform/hid/source_form.h"
+#include "wiring/hid_source.h"
+#include "wiring/source_form.h"
 
 namespace vexmo::cli {
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/command_context.h"
+#include "device/families.h"
 #include "isp/chip_table.h"
 #include "isp/firmware_image.h"
 #include "isp/isp_programmer.h"
@@ -12,11 +13,9 @@ namespace vexmo::cli {
 
 namespace {
 
-// What the upgrade hands the ISP library.
-constexpr std::string_view kUpgradeChip = "SN8F2288";
+// What the upgrade hands the ISP library besides the family's chip.
 constexpr std::uint16_t kUpgradeProductId = 0x0098;
 constexpr std::string_view kUpgradePassword = "58204736";
-constexpr int kUpgradeFamily = 8;
 // Polls without a change of progress before the upgrade counts as stuck, and
 // the count a second password rejection starts from.
 constexpr int kIdleLimit = 11500;
@@ -32,15 +31,16 @@ bool finishedCleanly(isp::IspStatus status) {
 
 // Why the image cannot go into the controller, before anything is asked or
 // sent: too large for its code area, or not an image for it.
-std::optional<std::string> imageProblem(CommandContext& c, const std::vector<std::uint8_t>& image) {
-  const auto family = isp::chipFamily(std::string(kUpgradeChip) + " ");
+std::optional<std::string> imageProblem(CommandContext& c, std::string_view chipName,
+                                        const std::vector<std::uint8_t>& image) {
+  const auto family = isp::chipFamily(std::string(chipName) + " ");
   const isp::ChipParameters* chip = family ? isp::chipParameters(*family) : nullptr;
   if (chip && image.size() > chip->imageSize) {
     return "larger than the controller's code area (" +
            std::to_string(chip->imageSize - isp::kImageHeaderSize) + " bytes)";
   }
   isp::IspProgrammer check(c.backend, c.pacer);
-  if (!check.SetChipName(kUpgradeChip) || !check.LoadFirmware(image)) {
+  if (!check.SetChipName(chipName) || !check.LoadFirmware(image)) {
     return std::string("not a firmware image for this controller");
   }
   return std::nullopt;
@@ -64,17 +64,17 @@ int runWholeMouse(CommandContext& c) {
     if (const auto problem = unwritableFile(file)) return c.fail(*problem);
   }
   if (const int status = c.connect(); status != kExitSuccess) return status;
-  CommandDialogs dialogs(c.prompter, file);
+  c.prompter.setFile(file);
   bool complete = false;
   switch (inv.command) {
     case CommandId::Backup:
-      complete = c.session.backupSettings(dialogs);
+      complete = c.session.backupSettings(c.prompter);
       break;
     case CommandId::Restore:
-      complete = c.session.restoreSettings(dialogs);
+      complete = c.session.restoreSettings(c.prompter);
       break;
     default:
-      complete = c.session.resetSettings(dialogs);
+      complete = c.session.resetSettings(c.prompter);
       break;
   }
   // The operations report most failures by a message; a question answered no
@@ -99,15 +99,14 @@ int runFirmwareUpgrade(CommandContext& c) {
     c.prompter.message(c.words.text("msg_str", 23), caption);
     return kExitFailure;
   }
-  if (c.mouse().family != kUpgradeFamily) {
-    return c.fail("this mouse's controller cannot be upgraded");
-  }
+  const std::string_view chip = device::familyOf(c.mouse().family).upgradeChip;
+  if (chip.empty()) return c.fail("this mouse's controller cannot be upgraded");
   const std::string& file = *c.invocation.image;
   if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   std::string error;
   std::vector<std::uint8_t> image = isp::loadFirmwareFile(file, &error);
   if (image.empty()) return c.fail(error);
-  if (const auto problem = imageProblem(c, image)) return c.fail(file + ": " + *problem);
+  if (const auto problem = imageProblem(c, chip, image)) return c.fail(file + ": " + *problem);
 
   std::optional<std::uint16_t> vendorId;
   for (const hid::InterfaceInfo& info : c.backend.enumerate()) {
@@ -133,7 +132,7 @@ int runFirmwareUpgrade(CommandContext& c) {
   c.progress.show(0.0);
   for (bool attempt = true; attempt;) {
     attempt = false;
-    if (!isp.SetChipName(kUpgradeChip) || !isp.SetVendorId(*vendorId) ||
+    if (!isp.SetChipName(chip) || !isp.SetVendorId(*vendorId) ||
         !isp.SetProductId(kUpgradeProductId) || !isp.LoadFirmware(image) ||
         !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
       c.progress.hide();

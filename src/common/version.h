@@ -34,4 +34,15 @@ inline std::optional<int> answerHelpOrVersion(std::span<char* const> args, std::
   return std::nullopt;
 }
 
+// A tool that takes a fixed number of operands: --help and --version as
+// above, or its usage on standard error and status 2 when the count is wrong;
+// nothing when the arguments are fine.
+inline std::optional<int> checkToolArguments(std::span<char* const> args, std::string_view program,
+                                             std::string_view usage, std::size_t operands) {
+  if (const auto status = answerHelpOrVersion(args, program, usage)) return status;
+  if (args.size() == operands) return std::nullopt;
+  std::fwrite(usage.data(), 1, usage.size(), stderr);
+  return 2;
+}
+
 }  // namespace vexmo

@@ -79,7 +79,7 @@ enum class SaveDecision { Write, Cancelled, InsufficientMemory, Defragment, Fail
 // defragment question when the free room is split, the overwrite question
 // when the slot holds a macro.
 SaveDecision confirmMacroSave(const settings::MacroTable& table, int size, int slot,
-                              MacroPrompts& prompts, const i18n::LanguageTables& words);
+                              UserPrompts& prompts, const i18n::LanguageTables& words);
 
 class MacroMemory {
  public:
@@ -111,7 +111,8 @@ class MacroMemory {
 
   // Packs all macros from 0x0800 upwards in slot order, the target slot's
   // macro last, rewrites the directory in packed order and repoints the
-  // buttons; then `rereadSettings` re-reads the mouse. Returns the slot the
+  // buttons; then forgets the cached settings (every profile counts as not
+  // loaded) and `rereadSettings` re-reads the mouse. Returns the slot the
   // target's macro (or, for an empty target, the first free slot) now has,
   // or nothing when the directory is inconsistent (nothing written) or a
   // device operation fails.
@@ -131,7 +132,7 @@ class MacroMemory {
   // writes nothing. Defragment asks the caller to start the defragmentation
   // with the slot as target.
   SaveDecision dropLibraryMacroOnSlot(const std::filesystem::path& file, int slot,
-                                      MacroPrompts& prompts);
+                                      UserPrompts& prompts);
 
  private:
   bool writeBody(std::uint16_t address, std::span<const std::uint8_t> body, WritePattern pattern);

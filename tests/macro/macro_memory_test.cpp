@@ -90,13 +90,17 @@ TEST(UnknownMacroName, SmallestFreeNumberComparedExactly) {
   EXPECT_EQ(unknownMacroName(table, 0, words), "Unknown 01");  // its own name does not count
 }
 
-class ScriptedPrompts final : public MacroPrompts {
+class ScriptedPrompts final : public UserPrompts {
  public:
   explicit ScriptedPrompts(bool answer = true) : answer_(answer) {}
+  std::optional<std::filesystem::path> chooseFileToSave(FileKind, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> chooseFileToOpen(FileKind) override { return std::nullopt; }
   void message(std::string_view text, std::string_view caption) override {
     log.push_back("message:" + std::string(text) + "|" + std::string(caption));
   }
-  bool ask(std::string_view text, std::string_view caption) override {
+  bool ask(std::string_view text, std::string_view caption, Question) override {
     log.push_back("ask:" + std::string(text) + "|" + std::string(caption));
     return answer_;
   }
@@ -571,6 +575,40 @@ TEST_F(MacroMemoryTest, DefragmentationPacksInSlotOrderWithTheTargetLast) {
   const auto second = device::request::writeButton(2, buttonId(4), true, slot(3).start);
   EXPECT_THAT(buttonWrites, testing::ElementsAre(Bytes(first.bytes.begin(), first.bytes.end()),
                                                  Bytes(second.bytes.begin(), second.bytes.end())));
+}
+
+TEST_F(MacroMemoryTest, AfterDefragmentationTheButtonsNameTheirMovedMacros) {
+  // Two buttons of a session that has read every profile play macros that the
+  // packing moves; the re-read must not keep the old addresses.
+  place(2, 0x0A00, bodyOf(12), "alpha");
+  place(6, 0x0900, bodyOf(7), "beta");
+  const std::vector<std::tuple<int, int, std::uint16_t>> buttons{{0, 3, 0x0A00}, {1, 4, 0x0900}};
+  for (const auto& [profile, position, code] : buttons) {
+    ASSERT_TRUE(
+        device::writeButton(*lib_, mouse_->vendorPath(), profile, buttonId(position), true, code));
+    assign(profile, position, code);
+  }
+  shared_.update([](settings::SettingsCache& c) { c.profileLoaded.fill(true); });
+  settings::SettingsView view;
+  settings::SettingsSession session(*lib_, shared_, view, progress_);
+  session.selectMouse(mouse_->vendorPath(), 0x2000, "za6");
+
+  ASSERT_TRUE(memory_->defragmentMacroMemory(-1, [&] { session.readAllSettings(); }));
+
+  const auto cache = shared_.cache();
+  const auto names = shared_.macros().names();
+  const std::vector<std::pair<std::string, int>> expected{{"alpha", 0}, {"beta", 1}};
+  for (std::size_t k = 0; k < buttons.size(); ++k) {
+    const auto& [profile, position, oldCode] = buttons[k];
+    const auto& [name, packedSlot] = expected[k];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(slot(packedSlot).name, name);
+    EXPECT_NE(slot(packedSlot).start, oldCode) << "the macro moved";
+    EXPECT_EQ(cache.button(profile, position).code, slot(packedSlot).start);
+    EXPECT_EQ(
+        settings::buttonLabel(position, cache.button(profile, position), names, settings::Texts{}),
+        name);
+  }
 }
 
 TEST_F(MacroMemoryTest, DefragmentationNeverWritesAtOrPastTheMacroEnd) {

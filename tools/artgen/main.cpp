@@ -40,12 +40,8 @@ int main(int argc, char** argv) {
       "usage: vexmo-artgen SKIN_DIR ICON_DIR CONTACT_SHEET.png\n"
       "  draws the skin pictures, the application icons and the contact sheet\n";
   if (const auto status =
-          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-artgen", kUsage)) {
+          vexmo::checkToolArguments({argv + 1, argv + argc}, "vexmo-artgen", kUsage, 3)) {
     return *status;
-  }
-  if (argc != 4) {
-    std::fputs(kUsage.data(), stderr);
-    return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

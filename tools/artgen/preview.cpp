@@ -105,12 +105,8 @@ int main(int argc, char** argv) {
       "usage: vexmo-artpreview OUT.png\n"
       "  composes the button and DPI pages of every family into a PNG\n";
   if (const auto status =
-          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-artpreview", kUsage)) {
+          vexmo::checkToolArguments({argv + 1, argv + argc}, "vexmo-artpreview", kUsage, 1)) {
     return *status;
-  }
-  if (argc != 2) {
-    std::fputs(kUsage.data(), stderr);
-    return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

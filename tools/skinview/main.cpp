@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "common/version.h"
-#include "skin/skin_demo.h"
+#include "skinview/skin_demo.h"
 
 namespace {
 
@@ -21,6 +21,7 @@ QImage Frame(const std::function<void(_SKIN_MANAGER&, WindowPainter&)>& build) {
   WindowPainter window(skin);
   demo::PrepareImages(skin, window);
   build(skin, window);
+  demo::SetSpotlights(skin, window);
   window.SetPaintingEnabled(true);
   return window.ComposeFrame(false).copy();
 }
@@ -32,12 +33,8 @@ int main(int argc, char** argv) {
       "usage: vexmo-skinview OUT.png\n"
       "  draws a gallery of the skin toolkit into a PNG\n";
   if (const auto status =
-          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-skinview", kUsage)) {
+          vexmo::checkToolArguments({argv + 1, argv + argc}, "vexmo-skinview", kUsage, 1)) {
     return *status;
-  }
-  if (argc != 2) {
-    std::fputs(kUsage.data(), stderr);
-    return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -46,12 +43,12 @@ int main(int argc, char** argv) {
       Frame([](_SKIN_MANAGER& skin, WindowPainter&) { demo::BuildGallery(skin); }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {
         demo::BuildBusyPage(skin);
-        window.overlay.dragHint = 2;
+        window.overlay.dragHint = vexmo::skin::DragHint::Function;
       }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {
         demo::BuildBusyPage(skin);
         skin.tooltipTicks = 0;
-        window.overlay.recordingMode = 1;
+        window.overlay.recordingMode = vexmo::skin::RecordingMode::Recording;
         window.overlay.hotKeyName = "Scroll Lock";
       }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {

@@ -202,7 +202,16 @@ bool EmulatorBackend::injectInput(const std::string& path, std::vector<std::uint
   return true;
 }
 
-namespace {}  // namespace
+namespace {
+
+// What the mice of the data file (and the default mouse) have when they come
+// new: the first mouse's device id when the file gives none (the next mice
+// count on from it), and the macro area's end with its marker byte.
+constexpr std::uint16_t kFactoryDeviceId = 0x5E10;
+constexpr std::uint16_t kFactoryMacroEnd = 0x1F00;
+constexpr std::uint8_t kFactoryMacroMarker = 0x12;
+
+}  // namespace
 
 std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
                                                        std::string* error,
@@ -224,7 +233,16 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
   }
   auto backend = std::make_unique<EmulatorBackend>();
   for (std::size_t i = 0; i < configs.size(); ++i) {
+    // A mouse as it leaves the factory: a device id that stays the same from
+    // run to run, and the macro area a reset leaves (end register and marker).
+    if (!configs[i].deviceId) {
+      configs[i].deviceId = static_cast<std::uint16_t>(kFactoryDeviceId + i);
+    }
     auto mouse = EmulatedMouse::create(configs[i], static_cast<int>(i));
+    EmulatedMouse::Registers registers = mouse->registers();
+    registers.macroEnd = kFactoryMacroEnd;
+    mouse->setRegisters(registers);
+    mouse->poke(kFactoryMacroEnd, kFactoryMacroMarker);
     if (!configs[i].memoryImage.empty()) {
       const auto image = readFileBytes(configs[i].memoryImage);
       if (!image) return fail("cannot read memory image " + configs[i].memoryImage);

@@ -101,7 +101,8 @@ class EmulatorBackend : public hid::Backend {
 using LoaderFitting = std::function<void(EmulatorBackend&, const std::shared_ptr<EmulatedMouse>&)>;
 
 // Builds a backend from the emulator's data file (docs/emulator.md); an
-// empty name gives one default mouse. On error returns null and, when
+// empty name gives one default mouse. The mice come as from the factory: a
+// usable macro area and a device id that is the same on every run. On error returns null and, when
 // `error` is given, a message naming the file and line. A file that asks for
 // a loader needs `fitLoader` (the emulator's ISP library has one:
 // createEmulatorBackendWithLoaders).

@@ -95,7 +95,7 @@ TEST(MouseConfigFile, BackendFromFiles) {
   ASSERT_EQ(two->mice().size(), 2u);
   EXPECT_EQ(two->enumerate().size(), 8u);
   const auto& imaged = *two->mice()[1];
-  EXPECT_EQ(imaged.peek(0), 'V');
+  EXPECT_EQ(imaged.peek(2), 'V');
   EXPECT_EQ(imaged.peek(0xFFFE), 0x12);
 
   EXPECT_FALSE(createEmulatorBackend(VEXMO_TEST_DATA "/emulator/missing.ini", &error));

@@ -13,6 +13,21 @@ bool finishedCleanly(IspStatus status) {
 
 }  // namespace
 
+std::string imageRefusal(std::span<const std::uint8_t> image) {
+  const std::string chip = std::string(kUpgradeChip) + ' ';
+  switch (checkImage(chip, image)) {
+    case IspStatus::kOk:
+      return {};
+    case IspStatus::kNoImage:
+      return "not a firmware image: it is shorter than an image header";
+    default: {
+      const ChipParameters* parameters = chipParameters(chipFamily(chip).value_or(-1));
+      return "not a firmware image for this controller (" + std::string(kUpgradeChip) + ", " +
+             std::to_string(parameters ? parameters->imageSize : 0) + " bytes)";
+    }
+  }
+}
+
 UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image,
                          std::uint16_t vendorId, Pacer& pacer, UpgradeObserver& observer) {
   const auto refused = [&isp] { return UpgradeResult{UpgradeOutcome::Refused, isp.Status()}; };

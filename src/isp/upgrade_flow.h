@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "device/pacer.h"
@@ -44,6 +45,10 @@ class UpgradeObserver {
   // Progress 0..100 as the library reports it, at every poll.
   virtual void progressed(int /*percent*/) {}
 };
+
+// Why `image` cannot go into the upgradable controller, in one line; empty
+// when it can. Checked before anything reaches the mouse.
+std::string imageRefusal(std::span<const std::uint8_t> image);
 
 // Runs the whole flow for `image` on the mouse with USB vendor id `vendorId`,
 // polling every millisecond through `pacer`. After a run that reached 100 %

@@ -14,6 +14,7 @@
 #include "emulator/isp/isp_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
 #include "isp/isp_protocol.h"
+#include "isp/step_pacer.h"
 
 namespace vexmo::isp {
 namespace {
@@ -27,27 +28,6 @@ class CountingObserver final : public UpgradeObserver {
   void progressed(int percent) override { lastProgress = percent; }
   int starts = 0;
   int lastProgress = -1;
-};
-
-// The flow's pauses: recorded, and each lasts until the library's thread has
-// moved on (progress changed or the run ended), so the count of polls does
-// not depend on how fast that thread runs. Above `heldAbove` percent the
-// library's thread is held (GatePacer) and the pauses return at once.
-class StepPacer final : public Pacer {
- public:
-  explicit StepPacer(const IspProgrammer& isp, int heldAbove = 100)
-      : isp_(isp), heldAbove_(heldAbove) {}
-  void pause(std::chrono::microseconds duration) override {
-    recorder.pause(duration);
-    const int before = isp_.Progress();
-    if (before > heldAbove_) return;
-    while (isp_.Progress() == before && !isp_.Finished()) std::this_thread::yield();
-  }
-  RecordingPacer recorder;
-
- private:
-  const IspProgrammer& isp_;
-  int heldAbove_;
 };
 
 // Lets the library's programming thread sleep until released once progress
@@ -93,7 +73,7 @@ TEST_P(UpgradeFlowTest, EndsAsTheLoaderDecides) {
   const std::vector<std::uint8_t> image = emu::buildSyntheticFirmware();
   RecordingPacer libraryPacer;
   IspProgrammer isp(backend, libraryPacer);
-  StepPacer flowPacer(isp);
+  testing::StepPacer flowPacer(isp);
   CountingObserver observer;
 
   const UpgradeResult result = runUpgrade(isp, image, config.vendorId, flowPacer, observer);
@@ -150,7 +130,7 @@ TEST(UpgradeFlow, ProgressStandingStillForTheIdleLimitFails) {
   {
     IspProgrammer isp(backend, gate);
     gate.watch(&isp);
-    StepPacer flowPacer(isp, 10);
+    testing::StepPacer flowPacer(isp, 10);
     CountingObserver observer;
     result = runUpgrade(isp, image, loader->info().vendorId, flowPacer, observer);
     stuckAt = observer.lastProgress;
@@ -164,6 +144,17 @@ TEST(UpgradeFlow, ProgressStandingStillForTheIdleLimitFails) {
   // up on the poll after the limit.
   EXPECT_GE(pauses.size(), static_cast<std::size_t>(kUpgradeIdleLimit + 1));
   EXPECT_TRUE(std::all_of(pauses.begin(), pauses.end(), [](int ms) { return ms == 1; }));
+}
+
+TEST(UpgradeFlow, AnImageForAnotherControllerIsRefusedWithItsReason) {
+  const std::vector<std::uint8_t> good = emu::buildSyntheticFirmware();
+  EXPECT_EQ(imageRefusal(good), "");
+  EXPECT_EQ(imageRefusal(std::vector<std::uint8_t>(100, 0)),
+            "not a firmware image: it is shorter than an image header");
+  std::vector<std::uint8_t> other = good;
+  other.pop_back();
+  EXPECT_EQ(imageRefusal(other), "not a firmware image for this controller (SN8F2288, " +
+                                     std::to_string(good.size()) + " bytes)");
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(HidrawThroughFuse, FeatureReportsAndStringsReachTheMouse) {
     ASSERT_TRUE(hidraw_->getFeature(iface.handle(), reply));
   }
   EXPECT_EQ(reply[1] & 0x40, 0x40);
-  EXPECT_EQ(reply[2], 0xFF);  // erased memory
+  EXPECT_EQ(reply[2], 0x10);  // the low byte of the factory device id 0x5E10
 
   const auto identity = hidraw_->indexedString(iface.handle(), 120);
   ASSERT_TRUE(identity);

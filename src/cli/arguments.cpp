@@ -119,6 +119,11 @@ const std::vector<CommandSpec>& commands() {
        {},
        kOptionImage,
        "writes a firmware image into the mouse's controller"},
+      {CommandId::FirmwareRecover,
+       "firmware recover",
+       {},
+       kOptionImage,
+       "writes a firmware image into a controller left in its loader by an interrupted upgrade"},
   };
   return table;
 }

@@ -36,6 +36,7 @@ enum class CommandId {
   Restore,
   Reset,
   FirmwareUpgrade,
+  FirmwareRecover,
 };
 
 // Options a command accepts besides the global ones.

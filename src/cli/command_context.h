@@ -85,6 +85,7 @@ int runSet(CommandContext& context);
 int runMacro(CommandContext& context);
 int runWholeMouse(CommandContext& context);
 int runFirmwareUpgrade(CommandContext& context);
+int runFirmwareRecover(CommandContext& context);
 
 // The settings of the connected mouse as `show` prints them.
 Json settingsJson(CommandContext& context);

@@ -68,6 +68,8 @@ int dispatch(CommandContext& context) {
       return runWholeMouse(context);
     case CommandId::FirmwareUpgrade:
       return runFirmwareUpgrade(context);
+    case CommandId::FirmwareRecover:
+      return runFirmwareRecover(context);
   }
   return kExitUsage;
 }

@@ -8,42 +8,69 @@
 #include "isp/chip_table.h"
 #include "isp/firmware_image.h"
 #include "isp/isp_programmer.h"
+#include "isp/upgrade_flow.h"
 
 namespace vexmo::cli {
 
 namespace {
 
-// What the upgrade hands the ISP library besides the family's chip.
-constexpr std::uint16_t kUpgradeProductId = 0x0098;
-constexpr std::string_view kUpgradePassword = "58204736";
-// Polls without a change of progress before the upgrade counts as stuck, and
-// the count a second password rejection starts from.
-constexpr int kIdleLimit = 11500;
-constexpr int kIdleAfterSecondRejection = 5555;
-constexpr std::string_view kUpgradeErrorText = "upgrade error !!";
+// Follows the upgrade flow on the terminal: "Upgrading..." once programming
+// runs, then the progress bar.
+class ConsoleUpgrade final : public isp::UpgradeObserver {
+ public:
+  explicit ConsoleUpgrade(CommandContext& c) : c_(c) {}
+  void programmingStarted() override {
+    c_.console.err << oneLine(c_.words.text("msg_str", 25)) << '\n';
+  }
+  void progressed(int percent) override { c_.progress.set(percent / 100.0); }
 
-// The run's status when it ended: the checksum and the return to user mode
-// decide whether the new firmware is really in place.
-bool finishedCleanly(isp::IspStatus status) {
-  return status != isp::IspStatus::kChecksumFailed && status != isp::IspStatus::kChecksumMismatch &&
-         status != isp::IspStatus::kReturnFailed;
+ private:
+  CommandContext& c_;
+};
+
+// The firmware file, checked before anything is asked or sent; nothing after
+// saying why it cannot be used.
+std::optional<std::vector<std::uint8_t>> checkedImage(CommandContext& c) {
+  const std::string& file = *c.invocation.image;
+  if (const auto problem = unreadableFile(file)) {
+    c.fail(*problem);
+    return std::nullopt;
+  }
+  std::string error;
+  std::vector<std::uint8_t> image = isp::loadFirmwareFile(file, &error);
+  if (image.empty()) {
+    c.fail(error);
+    return std::nullopt;
+  }
+  if (const std::string problem = isp::imageRefusal(image); !problem.empty()) {
+    c.fail(file + ": " + problem);
+    return std::nullopt;
+  }
+  return image;
 }
 
-// Why the image cannot go into the controller, before anything is asked or
-// sent: too large for its code area, or not an image for it.
-std::optional<std::string> imageProblem(CommandContext& c, std::string_view chipName,
-                                        const std::vector<std::uint8_t>& image) {
-  const auto family = isp::chipFamily(std::string(chipName) + " ");
-  const isp::ChipParameters* chip = family ? isp::chipParameters(*family) : nullptr;
-  if (chip && image.size() > chip->imageSize) {
-    return "larger than the controller's code area (" +
-           std::to_string(chip->imageSize - isp::kImageHeaderSize) + " bytes)";
+// Runs the upgrade flow on `target`. The library waits on the command's
+// pacer; the flow polls it in real time, a millisecond at a time.
+int programFirmware(CommandContext& c, const std::vector<std::uint8_t>& image,
+                    isp::UpgradeTarget target) {
+  isp::IspProgrammer isp(c.backend, c.pacer);
+  PrecisePacer polling;
+  ConsoleUpgrade observer(c);
+  c.progress.show(0.0);
+  const isp::UpgradeResult result = isp::runUpgrade(isp, image, target, polling, observer);
+  c.progress.hide();
+  switch (result.outcome) {
+    case isp::UpgradeOutcome::Refused:
+      return c.fail("upgrade not started: " + std::string(isp::describe(result.status)));
+    case isp::UpgradeOutcome::Failed:
+      c.prompter.message(isp::kUpgradeErrorText, "");
+      return kExitFailure;
+    case isp::UpgradeOutcome::Finished:
+      break;
   }
-  isp::IspProgrammer check(c.backend, c.pacer);
-  if (!check.SetChipName(chipName) || !check.LoadFirmware(image)) {
-    return std::string("not a firmware image for this controller");
-  }
-  return std::nullopt;
+  c.prompter.message(c.words.text("msg_str", 26), "");
+  c.print(Json{{"upgraded", true}, {"status", static_cast<int>(result.status)}}, "");
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -101,12 +128,8 @@ int runFirmwareUpgrade(CommandContext& c) {
   }
   const std::string_view chip = device::familyOf(c.mouse().family).upgradeChip;
   if (chip.empty()) return c.fail("this mouse's controller cannot be upgraded");
-  const std::string& file = *c.invocation.image;
-  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
-  std::string error;
-  std::vector<std::uint8_t> image = isp::loadFirmwareFile(file, &error);
-  if (image.empty()) return c.fail(error);
-  if (const auto problem = imageProblem(c, chip, image)) return c.fail(file + ": " + *problem);
+  const auto image = checkedImage(c);
+  if (!image) return kExitFailure;
 
   std::optional<std::uint16_t> vendorId;
   for (const hid::InterfaceInfo& info : c.backend.enumerate()) {
@@ -122,80 +145,28 @@ int runFirmwareUpgrade(CommandContext& c) {
     return kExitFailure;
   }
 
-  isp::IspProgrammer isp(c.backend, c.pacer);
-  const auto refused = [&c, &isp] {
-    return c.fail("upgrade not started: " + std::string(isp::describe(isp.Status())));
-  };
-  bool identityRetried = false;
-  bool passwordRetried = false;
-  bool reached100 = false;
-  c.progress.show(0.0);
-  for (bool attempt = true; attempt;) {
-    attempt = false;
-    if (!isp.SetChipName(chip) || !isp.SetVendorId(*vendorId) ||
-        !isp.SetProductId(kUpgradeProductId) || !isp.LoadFirmware(image) ||
-        !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
-      c.progress.hide();
-      return refused();
-    }
-    // "Upgrading..." once programming runs (a retry does not say it again).
-    if (!identityRetried && !passwordRetried) {
-      c.console.err << oneLine(c.words.text("msg_str", 25)) << '\n';
-    }
-    int last = 0;
-    int idle = 0;
-    while (true) {
-      const int p = isp.Progress();
-      c.progress.set(p / 100.0);
-      const isp::IspStatus s = isp.Status();
-      if (s == isp::IspStatus::kWrongLoaderId) {
-        if (!identityRetried) {
-          identityRetried = attempt = true;
-          break;
-        }
-        idle = std::max(idle, 1);
-        break;
-      }
-      if (s == isp::IspStatus::kPasswordRejected) {
-        if (!passwordRetried) {
-          passwordRetried = attempt = true;
-          break;
-        }
-        idle = std::max(idle, kIdleAfterSecondRejection);
-      }
-      if (p == 100) {
-        reached100 = true;
-        break;
-      }
-      // A run that ended short of the last block has failed, whatever its
-      // status says (with several loaders present nothing is programmed).
-      if (isp.Finished() && isp.Progress() != 100) {
-        idle = std::max(idle, 1);
-        break;
-      }
-      idle = p == last ? idle + 1 : 0;
-      last = p;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (idle > kIdleLimit) break;
-    }
+  return programFirmware(c, *image, {*vendorId});
+}
+
+int runFirmwareRecover(CommandContext& c) {
+  const std::vector<hid::InterfaceInfo> loaders = isp::findStrandedLoaders(c.backend);
+  if (loaders.empty()) {
+    c.console.err << "vexmoctl: no controller waits in its loader to be recovered\n";
+    return kExitNoMouse;
   }
-  if (!reached100) {
-    c.progress.hide();
-    c.prompter.message(kUpgradeErrorText, "");
+  // With several, there is no telling which one the image is for.
+  if (loaders.size() > 1) {
+    return c.fail(std::to_string(loaders.size()) +
+                  " controllers wait in their loaders; connect only the one to recover");
+  }
+  const auto image = checkedImage(c);
+  if (!image) return kExitFailure;
+  if (!c.prompter.ask("recovery writes " + *c.invocation.image + " into the controller at " +
+                          loaders.front().path + "; continue?",
+                      c.words.text("msg_str", 27))) {
     return kExitFailure;
   }
-  while (!isp.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const isp::IspStatus status = isp.Status();
-  c.progress.set(1.0);
-  c.progress.hide();
-  if (!finishedCleanly(status)) {
-    c.prompter.message(kUpgradeErrorText, "");
-    return kExitFailure;
-  }
-  c.pacer.pauseMs(1000);
-  c.prompter.message(c.words.text("msg_str", 26), "");
-  c.print(Json{{"upgraded", true}, {"status", static_cast<int>(status)}}, "");
-  return kExitSuccess;
+  return programFirmware(c, *image, isp::loaderTarget());
 }
 
 }  // namespace vexmo::cli

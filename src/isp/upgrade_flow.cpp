@@ -30,17 +30,13 @@ std::vector<hid::InterfaceInfo> findStrandedLoaders(hid::Backend& backend) {
 
 std::string imageRefusal(std::span<const std::uint8_t> image) {
   const std::string chip = std::string(kUpgradeChip) + ' ';
-  switch (checkImage(chip, image)) {
-    case IspStatus::kOk:
-      return {};
-    case IspStatus::kNoImage:
-      return "not a firmware image: it is shorter than an image header";
-    default: {
-      const ChipParameters* parameters = chipParameters(chipFamily(chip).value_or(-1));
-      return "not a firmware image for this controller (" + std::string(kUpgradeChip) + ", " +
-             std::to_string(parameters ? parameters->imageSize : 0) + " bytes)";
-    }
+  if (checkImage(chip, image) == IspStatus::kOk) return {};
+  const ChipParameters* parameters = chipParameters(chipFamily(chip).value_or(-1));
+  if (parameters != nullptr && image.size() > parameters->imageSize) {
+    return "larger than the controller's code area (" +
+           std::to_string(parameters->imageSize - kImageHeaderSize) + " bytes)";
   }
+  return "not a firmware image for this controller";
 }
 
 UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image,

@@ -116,5 +116,39 @@ TEST_F(FirmwareUpgradeTest, OnlyWithExactlyOneMouse) {
   EXPECT_TRUE(loader->transfers().empty());
 }
 
+// A controller left in its loader is found by its ids and programmed
+// directly; the mouse is then listed again.
+TEST_F(FirmwareUpgradeTest, RecoverProgramsTheOneStrandedController) {
+  const std::string file = imageFile();
+  const auto r0 = rig.run({"firmware", "recover", "--image", file, "--yes"});
+  EXPECT_EQ(r0.status, kExitNoMouse);
+  EXPECT_NE(r0.err.find("no controller waits in its loader"), std::string::npos) << r0.err;
+
+  auto config = testMouse(8, 60);
+  config.isp = emu::IspController::kSn8f2288Stranded;
+  const auto stranded = emu::EmulatedMouse::create(config);
+  emu::addMouseWithLoader(rig.backend, stranded);
+  EXPECT_EQ(rig.run({"list"}).status, kExitNoMouse);  // no mouse, only its loader
+
+  const auto r = rig.run({"firmware", "recover", "--image", file, "--yes"});
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_NE(r.err.find("Upgrade finish."), std::string::npos) << r.err;
+  const auto listed = rig.run({"list"});
+  EXPECT_EQ(listed.status, kExitSuccess) << listed.err;
+  EXPECT_NE(listed.out.find("Firmware: v60"), std::string::npos) << listed.out;
+}
+
+TEST_F(FirmwareUpgradeTest, RecoverNeedsExactlyOneStrandedController) {
+  for (int i = 0; i < 2; ++i) {
+    auto config = testMouse(8, 60);
+    config.serial = "s" + std::to_string(i);
+    config.isp = emu::IspController::kSn8f2288Stranded;
+    emu::addMouseWithLoader(rig.backend, emu::EmulatedMouse::create(config, i));
+  }
+  const auto r = rig.run({"firmware", "recover", "--image", imageFile(), "--yes"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("2 controllers wait in their loaders"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace vexmo::cli

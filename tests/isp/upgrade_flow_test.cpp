@@ -150,11 +150,13 @@ TEST(UpgradeFlow, AnImageForAnotherControllerIsRefusedWithItsReason) {
   const std::vector<std::uint8_t> good = emu::buildSyntheticFirmware();
   EXPECT_EQ(imageRefusal(good), "");
   EXPECT_EQ(imageRefusal(std::vector<std::uint8_t>(100, 0)),
-            "not a firmware image: it is shorter than an image header");
+            "not a firmware image for this controller");
   std::vector<std::uint8_t> other = good;
   other.pop_back();
-  EXPECT_EQ(imageRefusal(other), "not a firmware image for this controller (SN8F2288, " +
-                                     std::to_string(good.size()) + " bytes)");
+  EXPECT_EQ(imageRefusal(other), "not a firmware image for this controller");
+  other.resize(good.size() + 2);
+  EXPECT_EQ(imageRefusal(other), "larger than the controller's code area (" +
+                                     std::to_string(good.size() - 256) + " bytes)");
 }
 
 }  // namespace

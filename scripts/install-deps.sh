@@ -21,6 +21,9 @@ packages=(
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   # fonts
   fonts-wqy-microhei fonts-dejavu-core
+  # Debian package: manual pages from the programs' help, packing (dpkg-shlibdeps
+  # needs file), checks, and the bash completion the package check loads
+  help2man dpkg-dev file lintian desktop-file-utils bash-completion
   # misc
   python3 git
 )

@@ -1,7 +1,7 @@
 // The program's string tables: built-in English texts, replaced at start-up
 // by the texts of the chosen language from "language.ini" (shipped beside
-// the program or in its data folder). Loaded once, before any other thread runs; read-only afterwards, so
-// any thread may read them without locking.
+// the program or in its data folder). Loaded once, before any other thread runs; read-only
+// afterwards, so any thread may read them without locking.
 #pragma once
 
 #include <array>

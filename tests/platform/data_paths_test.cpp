@@ -36,12 +36,12 @@ class DataPathsTest : public ::testing::Test {
 TEST_F(DataPathsTest, LayoutByProgramFolderAndEnvironment) {
   const struct {
     const char* what;
-    const char* program;                 // program folder under the scratch root
-    std::optional<std::string> xdg;      // XDG_CONFIG_HOME; "@" stands for the scratch root
-    std::optional<std::string> home;     // HOME, likewise
+    const char* program;              // program folder under the scratch root
+    std::optional<std::string> xdg;   // XDG_CONFIG_HOME; "@" stands for the scratch root
+    std::optional<std::string> home;  // HOME, likewise
     bool installed;
-    const char* data;                    // expected folders under the scratch root
-    const char* user;                    // "" : none
+    const char* data;  // expected folders under the scratch root
+    const char* user;  // "" : none
   } cases[] = {
       {"build tree", "build/bin", std::nullopt, "@/home", false, "build/bin", "build/bin"},
       {"build tree ignores XDG", "build/bin", "@/xdg", "@/home", false, "build/bin", "build/bin"},
@@ -64,8 +64,8 @@ TEST_F(DataPathsTest, LayoutByProgramFolderAndEnvironment) {
     SCOPED_TRACE(c.what);
     const auto xdg = expand(c.xdg);
     const auto home = expand(c.home);
-    const DataPaths paths = dataPaths(root_ / c.program, xdg ? xdg->c_str() : nullptr,
-                                      home ? home->c_str() : nullptr);
+    const DataPaths paths =
+        dataPaths(root_ / c.program, xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
     const fs::path user = *c.user ? root_ / c.user : fs::path();
     EXPECT_EQ(paths.installed, c.installed);
     EXPECT_EQ(paths.dataFolder, root_ / c.data);

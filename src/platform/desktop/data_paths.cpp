@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kMacroLibraryFile = "macro library.ini";
 
-bool isAbsolute(const char* value) { return value != nullptr && value[0] == '/'; }
+bool isAbsolute(const char* value) {
+  return value != nullptr && value[0] == '/';
+}
 
 std::filesystem::path userConfigFolder(const char* xdgConfigHome, const char* home) {
   // Relative values of XDG_CONFIG_HOME are invalid and ignored.
@@ -29,9 +31,13 @@ std::filesystem::path userConfigFolder(const char* xdgConfigHome, const char* ho
 
 }  // namespace
 
-std::filesystem::path DataPaths::settingsFile() const { return userFolder / "set.ini"; }
+std::filesystem::path DataPaths::settingsFile() const {
+  return userFolder / "set.ini";
+}
 
-std::filesystem::path DataPaths::languageFile() const { return dataFolder / "language.ini"; }
+std::filesystem::path DataPaths::languageFile() const {
+  return dataFolder / "language.ini";
+}
 
 std::filesystem::path DataPaths::macroLibraryFolder() const {
   std::error_code error;
@@ -39,7 +45,9 @@ std::filesystem::path DataPaths::macroLibraryFolder() const {
                                                                                  : dataFolder;
 }
 
-std::filesystem::path DataPaths::tiltRoutesFile() const { return dataFolder / "tilt-routes.ini"; }
+std::filesystem::path DataPaths::tiltRoutesFile() const {
+  return dataFolder / "tilt-routes.ini";
+}
 
 std::filesystem::path DataPaths::tiltRoutesOverridesFile() const {
   return userFolder / "tilt-routes.ini";

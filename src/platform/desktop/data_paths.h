@@ -37,7 +37,7 @@ struct DataPaths {
   std::filesystem::path languageFile() const;  // language.ini
   // The folder whose "macro library.ini" is read.
   std::filesystem::path macroLibraryFolder() const;
-  std::filesystem::path tiltRoutesFile() const;          // shipped defaults
+  std::filesystem::path tiltRoutesFile() const;           // shipped defaults
   std::filesystem::path tiltRoutesOverridesFile() const;  // the user's overrides
 
   // Creates the user folder, and any missing parent, with mode 0700 before a

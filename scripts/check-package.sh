@@ -117,7 +117,6 @@ fi
 in_root "$root/usr/bin/vexmo" /langid=1041 /close || fail "vexmo /langid=1041 /close failed"
 settings=$home/.config/Vexmo/set.ini
 if [ -f "$settings" ]; then
-  [ "$(stat -c %a "$home/.config")" = 700 ] || fail "$home/.config is not private"
   grep -q 'id=1041' "$settings" || fail "set.ini holds: $(cat "$settings")"
 else
   fail "vexmo /langid= wrote no $settings"

@@ -79,7 +79,7 @@ for action in remove purge; do
 done
 
 # lintian: no errors (its warnings and notes are printed).
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian found errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian found errors"
 
 # Unpacked into a scratch root.
 root=$scratch/root

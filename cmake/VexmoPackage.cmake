@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "on-board profiles of Vexmo mice, records macros and stores them in the mouse,\n"
     "saves and restores the mouse's whole memory, scrolls sideways with the wheel\n"
     "tilt and upgrades the firmware. It has a window with a tray icon (vexmo) and\n"
-    "a command-line tool (vexmoctl); a udev rule lets the user at the seat reach\n"
+    "a command-line tool (vexmoctl). A udev rule lets the user at the seat reach\n"
     "the mice without root.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

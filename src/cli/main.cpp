@@ -8,7 +8,7 @@
 #include "cli/vexmoctl.h"
 #include "i18n/language_tables.h"
 #include "platform/desktop/data_paths.h"
-#include "platform/hid/hid_source.h"
+#include "wiring/hid_source.h"
 
 int main(int argc, char** argv) {
   // The language of the window: its set.ini and language.ini (data_paths.h).

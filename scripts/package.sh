@@ -4,7 +4,7 @@
 # Prints the package's path on the last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh package
 cmake --preset package >/dev/null
 cmake --build --preset package
 rm -f build/package/vexmo_*.deb

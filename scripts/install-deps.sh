@@ -2,6 +2,8 @@
 # Installs the Debian 12 packages the project needs.
 #   scripts/install-deps.sh run    building and running the program (the default)
 #   scripts/install-deps.sh test   the same, and the test, benchmark and fuzzing tools
+#                                  and the package tools
+#   scripts/install-deps.sh package  building and running, and packing the Debian package
 # Does nothing when everything is present. As root it runs apt-get; as a user
 # with sudo it runs apt-get through sudo; without sudo it names the packages to
 # install as root and stops.
@@ -22,6 +24,14 @@ run_packages=(
   libx11-dev libxi-dev libxtst-dev libxext-dev
   # fonts
   fonts-wqy-microhei fonts-dejavu-core
+  # manual pages, written at build time from the programs' --help
+  help2man
+)
+
+package_packages=(
+  # packing (dpkg-shlibdeps needs file), the package's checks, and the bash
+  # completion the package check loads
+  dpkg-dev file lintian desktop-file-utils bash-completion
 )
 
 test_packages=(
@@ -38,9 +48,10 @@ test_packages=(
 
 case "$what" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   *)
-    echo "usage: scripts/install-deps.sh [run|test]" >&2
+    echo "usage: scripts/install-deps.sh [run|test|package]" >&2
     exit 2
     ;;
 esac

@@ -9,7 +9,6 @@
 #include "app/plain_main_window.h"
 #include "i18n/profile_file.h"
 #include "platform/desktop/named_signal.h"
-#include "platform/desktop/program_folder.h"
 #include "platform/desktop/runtime_folder.h"
 #include "platform/desktop/user_key.h"
 
@@ -30,15 +29,15 @@ int CVexmoDriverApp::InitInstance() {
 
   const StartOptions options = parseCommandLine(launch.commandLine);
   commandLine_ = options.commandLine;
-  programFolder_ = platform::programFolder(argc_ > 0 ? argv_[0] : nullptr);
+  paths_ = platform::dataPaths(argc_ > 0 ? argv_[0] : nullptr);
 
   // Created on the first start in a user profile; failures change nothing else.
   platform::ensureUserKey();
 
   // Before the single-instance check: a start that only signals the running
   // instance still rewrites the language choice.
-  if (options.langId) {
-    i18n::writeProfileString(programFolder_ / "set.ini", "LANG", "id", *options.langId);
+  if (options.langId && paths_.prepareUserFolder()) {
+    i18n::writeProfileString(paths_.settingsFile(), "LANG", "id", *options.langId);
   }
   hideAtStart_ = options.hide;
   showTip_ = options.showTip;

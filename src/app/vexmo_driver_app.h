@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/data_paths.h"
+
 namespace vexmo::platform {
 class NamedSignal;
 }
@@ -28,7 +30,8 @@ class CVexmoDriverApp {
   int InitInstance();
 
   const std::string& commandLine() const { return commandLine_; }
-  const std::filesystem::path& programFolder() const { return programFolder_; }
+  // Where shipped files are read and the user's files written.
+  const platform::DataPaths& paths() const { return paths_; }
   bool hideAtStart() const { return hideAtStart_; }
   bool showTip() const { return showTip_; }
   // The HID source chosen by --hid or VEXMO_HID, if any.
@@ -43,7 +46,7 @@ class CVexmoDriverApp {
   int& argc_;
   char** argv_;
   std::string commandLine_;
-  std::filesystem::path programFolder_;
+  platform::DataPaths paths_;
   std::optional<std::string> hidSource_;
   bool hideAtStart_ = false;
   bool showTip_ = false;

@@ -277,8 +277,8 @@ int userDefaultLanguageId() {
                                        variable("LANG"));
 }
 
-int chooseLanguageId(const std::filesystem::path& programFolder, int userDefaultId) {
-  const int fromFile = profileInt(readProfileString(programFolder / "set.ini", "LANG", "id", ""));
+int chooseLanguageId(const std::filesystem::path& settingsFile, int userDefaultId) {
+  const int fromFile = profileInt(readProfileString(settingsFile, "LANG", "id", ""));
   return fromFile > 0 ? fromFile : (userDefaultId & 0xFFF);
 }
 
@@ -367,9 +367,10 @@ LanguageTables loadLanguageTables(const ProfileFile& languageFile, int languageI
   return tables;
 }
 
-LanguageTables loadLanguageTables(const std::filesystem::path& programFolder, int userDefaultId) {
-  const int languageId = chooseLanguageId(programFolder, userDefaultId);
-  const auto file = ProfileFile::load(programFolder / "language.ini");
+LanguageTables loadLanguageTables(const std::filesystem::path& settingsFile,
+                                  const std::filesystem::path& languageFile, int userDefaultId) {
+  const int languageId = chooseLanguageId(settingsFile, userDefaultId);
+  const auto file = ProfileFile::load(languageFile);
   return loadLanguageTables(file ? *file : ProfileFile(), languageId);
 }
 

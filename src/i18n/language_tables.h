@@ -1,7 +1,7 @@
 // The program's string tables: built-in English texts, replaced at start-up
-// by the texts of the chosen language from "language.ini" in the program
-// folder. Loaded once, before any other thread runs; read-only afterwards, so
-// any thread may read them without locking.
+// by the texts of the chosen language from "language.ini" (shipped beside
+// the program or in its data folder). Loaded once, before any other thread runs; read-only
+// afterwards, so any thread may read them without locking.
 #pragma once
 
 #include <array>
@@ -93,8 +93,8 @@ int languageIdFromLocaleVariables(std::string_view lcAll, std::string_view lcMes
 int userDefaultLanguageId();
 
 // The language to load: the user default masked to its low 12 bits, unless
-// "set.ini" in the program folder holds a positive number under [LANG] id.
-int chooseLanguageId(const std::filesystem::path& programFolder, int userDefaultId);
+// the settings file ("set.ini") holds a positive number under [LANG] id.
+int chooseLanguageId(const std::filesystem::path& settingsFile, int userDefaultId);
 
 // The note shown after message 0: only 1028 and 1042 have one.
 std::string_view wiredOnlyNoteFor(int languageId);
@@ -102,10 +102,12 @@ std::string_view wiredOnlyNoteFor(int languageId);
 // Built-in tables with the section of languageId from a language file laid
 // over them.
 LanguageTables loadLanguageTables(const ProfileFile& languageFile, int languageId);
-// The whole start-up step: choose the language from "set.ini" and the user
-// default, then load "language.ini" from the program folder (English
-// everywhere when the file or the section is missing).
-LanguageTables loadLanguageTables(const std::filesystem::path& programFolder, int userDefaultId);
+// The whole start-up step: choose the language from the settings file
+// ("set.ini") and the user default, then load the language file
+// ("language.ini"; English everywhere when the file or the section is
+// missing). platform/desktop/data_paths.h says where both files are.
+LanguageTables loadLanguageTables(const std::filesystem::path& settingsFile,
+                                  const std::filesystem::path& languageFile, int userDefaultId);
 
 // The process-wide tables: built-in English until installLanguage() replaces
 // them. installLanguage() takes effect once (later calls return false and

@@ -153,16 +153,20 @@ TEST_F(ProgramFolderTest, SetIniOverridesTheUserDefault) {
   for (const auto& c : cases) {
     std::filesystem::remove(folder_ / "set.ini");
     if (c.setIni) writeFile("set.ini", c.setIni);
-    EXPECT_EQ(chooseLanguageId(folder_, c.userDefault), c.expected) << (c.setIni ? c.setIni : "-");
+    EXPECT_EQ(chooseLanguageId(folder_ / "set.ini", c.userDefault), c.expected)
+        << (c.setIni ? c.setIni : "-");
   }
 }
 
+// The settings file and the language file may live in different folders.
 TEST_F(ProgramFolderTest, LoadsTheChosenSection) {
-  writeFile("set.ini", "[LANG]\r\nid=1041\r\n");
+  std::filesystem::create_directory(folder_ / "user");
+  writeFile("user/set.ini", "[LANG]\r\nid=1041\r\n");
   writeFile("language.ini",
             "[1041]\r\nmsg_str1=\xE3\x83\x87\xE3\x83\x90\xE3\x82\xA4\xE3\x82\xB9\r\n"
             "[2052]\r\nmsg_str1=zh\r\n");
-  const LanguageTables tables = loadLanguageTables(folder_, 2052);
+  const LanguageTables tables =
+      loadLanguageTables(folder_ / "user" / "set.ini", folder_ / "language.ini", 2052);
   EXPECT_EQ(tables.languageId(), 1041);
   EXPECT_EQ(tables.text("msg_str1"), "\xE3\x83\x87\xE3\x83\x90\xE3\x82\xA4\xE3\x82\xB9");
   EXPECT_EQ(tables.text("msg_str2"), "Remaining: %d B , Total: %d B");
@@ -173,7 +177,8 @@ TEST_F(ProgramFolderTest, NoLanguageFileOrSectionKeepsEnglish) {
   for (const char* languageIni : {static_cast<const char*>(nullptr), "[1041]\r\nmsg_str1=x\r\n"}) {
     std::filesystem::remove(folder_ / "language.ini");
     if (languageIni) writeFile("language.ini", languageIni);
-    const LanguageTables tables = loadLanguageTables(folder_, 1042);
+    const LanguageTables tables =
+        loadLanguageTables(folder_ / "set.ini", folder_ / "language.ini", 1042);
     EXPECT_EQ(tables.languageId(), 1042);
     for (std::size_t t = 0; t < kStringTableCount; ++t) {
       const auto which = static_cast<StringTable>(t);

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "emulator/usb_ids.h"
 #include "platform/hid/hidraw_backend.h"
@@ -79,18 +79,26 @@ TEST(HidSource, DefaultComesFromTheEnvironment) {
   }
 }
 
-TEST(UdevRule, GrantsAccessToTheMiceVendorId) {
+// Every rule of 70-vexmo.rules tags one device kind by vendor and product id:
+// the mice's hidraw nodes and USB device, and the ISP loader's hidraw node.
+TEST(UdevRule, GrantsAccessToTheMiceAndTheLoaderOnly) {
   std::ifstream in(std::string(VEXMO_TEST_DATA) + "/../../resources/udev/70-vexmo.rules");
-  std::stringstream text;
-  text << in.rdbuf();
-  char vendor[8];
-  std::snprintf(vendor, sizeof vendor, "%04x", emu::kMouseVendorId);
-  const std::string rules = text.str();
-  EXPECT_NE(rules.find("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"" + std::string(vendor) +
-                       "\", TAG+=\"uaccess\""),
-            std::string::npos);
-  EXPECT_NE(rules.find("ATTR{idVendor}==\"" + std::string(vendor) + "\", TAG+=\"uaccess\""),
-            std::string::npos);
+  const auto ids = [](const char* attr) {
+    char text[64];
+    std::snprintf(text, sizeof text, "ATTR%s{idVendor}==\"%04x\", ATTR%s{idProduct}==\"%04x\"",
+                  attr, emu::kMouseVendorId, attr, emu::kMouseProductId);
+    return std::string(text);
+  };
+  const std::vector<std::string> expected = {
+      "SUBSYSTEM==\"hidraw\", " + ids("S") + ", TAG+=\"uaccess\"",
+      "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", " + ids("") + ", TAG+=\"uaccess\"",
+      "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"0c45\", ATTRS{idProduct}==\"7300\", "
+      "TAG+=\"uaccess\""};
+  std::vector<std::string> rules;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') rules.push_back(line);
+  }
+  EXPECT_EQ(rules, expected);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct CommandContext {
   device::gmlib& lib;
   settings::SettingsSession& session;
   settings::UserDialogs& prompts;
+  // Texts of the current language (messages, function and button names).
+  settings::Texts texts;
   // The drag hint and progress overlay the window painter shows; may be null.
   skin::OverlayState* overlay = nullptr;
   // Told the selection and tag after a connect; may be null.

@@ -32,7 +32,7 @@ void Prompter::message(std::string_view text, std::string_view caption) {
   console_.err << oneLine(text) << '\n';
 }
 
-bool Prompter::ask(std::string_view text, std::string_view caption) {
+bool Prompter::ask(std::string_view text, std::string_view caption, Question /*buttons*/) {
   if (yes_) return true;
   if (!console_.inputIsTerminal) {
     refused_ = declined_ = true;

@@ -3,13 +3,15 @@
 // and the progress bar fed by the progress overlay's fractions.
 #pragma once
 
+#include <filesystem>
 #include <istream>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "macro/macro_file.h"
+#include "common/user_prompts.h"
 #include "settings/ui_interfaces.h"
 
 namespace vexmo::cli {
@@ -24,14 +26,21 @@ struct Console {
 
 // Answers the operations' questions and shows their messages. A question is
 // answered yes by --yes; otherwise asked on the terminal; with neither it is
-// refused (answered no, and refused() tells the command so).
-class Prompter final : public macro::MacroPrompts {
+// refused (answered no, and refused() tells the command so). A file dialog
+// is answered with the file the command line named (setFile), or cancelled.
+class Prompter final : public UserPrompts {
  public:
   Prompter(Console& console, bool yes) : console_(console), yes_(yes) {}
 
-  // macro::MacroPrompts
-  void message(std::string_view text, std::string_view caption) override;
-  bool ask(std::string_view text, std::string_view caption) override;
+  void setFile(std::filesystem::path file) { file_ = std::move(file); }
+
+  std::optional<std::filesystem::path> chooseFileToSave(FileKind, const std::string&) override {
+    return file_;
+  }
+  std::optional<std::filesystem::path> chooseFileToOpen(FileKind) override { return file_; }
+  void message(std::string_view text, std::string_view caption = {}) override;
+  bool ask(std::string_view text, std::string_view caption,
+           Question buttons = Question::YesNo) override;
 
   bool refused() const { return refused_; }
   // True once any question was answered no (refusals included).
@@ -42,32 +51,10 @@ class Prompter final : public macro::MacroPrompts {
  private:
   Console& console_;
   bool yes_;
+  std::optional<std::filesystem::path> file_;
   bool refused_ = false;
   bool declined_ = false;
   bool messageShown_ = false;
-};
-
-// The whole-mouse operations' dialogs: a fixed file instead of the file
-// dialogs, and the Prompter for questions and messages.
-class CommandDialogs final : public settings::UserDialogs {
- public:
-  CommandDialogs(Prompter& prompter, std::string file)
-      : prompter_(prompter), file_(std::move(file)) {}
-
-  std::optional<std::filesystem::path> chooseBackupToSave(const std::string&) override {
-    return std::filesystem::path(file_);
-  }
-  std::optional<std::filesystem::path> chooseBackupToOpen() override {
-    return std::filesystem::path(file_);
-  }
-  bool askYesNo(const std::string& text, const std::string& caption) override {
-    return prompter_.ask(text, caption);
-  }
-  void showMessage(const std::string& text) override { prompter_.message(text, ""); }
-
- private:
-  Prompter& prompter_;
-  std::string file_;
 };
 
 // Draws "[#####     ]  50%" on standard error while the overlay is shown, and

@@ -66,16 +66,13 @@ int setDpi(CommandContext& c, int level, int x, std::optional<int> y) {
   const int sx = steps(x);
   const int sy = steps(y.value_or(x));
   const auto l = static_cast<std::size_t>(level);
-  // The writers take the level from the cache's active level: point it at
-  // the level to change for the writes, leaving the mouse's active level alone.
+  // The mouse's active level stays as it is.
   c.shared.update([&](settings::SettingsCache& s) {
-    s.dpiIndex = level;
     s.dpiX[l] = sx;
     s.dpiY[l] = sy;
   });
-  c.session.writeDpiXWorker();
-  c.session.writeDpiYWorker();
-  c.shared.update([&](settings::SettingsCache& s) { s.dpiIndex = cache.dpiIndex; });
+  c.session.writeDpiXWorker(level);
+  c.session.writeDpiYWorker(level);
   c.session.commitWorker();
 
   const auto read = device::readDpiLevel(c.lib, c.path(), level);

@@ -38,17 +38,17 @@ int runWholeMouse(CommandContext& c) {
     return c.fail("cannot read " + file);
   }
   if (const int status = c.connect(); status != kExitSuccess) return status;
-  CommandDialogs dialogs(c.prompter, file);
+  c.prompter.setFile(file);
   bool complete = false;
   switch (inv.command) {
     case CommandId::Backup:
-      complete = c.session.backupSettings(dialogs);
+      complete = c.session.backupSettings(c.prompter);
       break;
     case CommandId::Restore:
-      complete = c.session.restoreSettings(dialogs);
+      complete = c.session.restoreSettings(c.prompter);
       break;
     default:
-      complete = c.session.resetSettings(dialogs);
+      complete = c.session.resetSettings(c.prompter);
       break;
   }
   // The operations report most failures by a message; a question answered no

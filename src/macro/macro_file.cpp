@@ -98,7 +98,7 @@ int macroFileSlotSize(const std::filesystem::path& path) {
 }
 
 std::optional<std::vector<MacroInstruction>> loadMacroFileIntoEditor(
-    const std::filesystem::path& path, MacroPrompts& prompts) {
+    const std::filesystem::path& path, UserPrompts& prompts) {
   const auto content = readMacroFile(path);
   if (content.status == MacroFileStatus::InvalidFormat) prompts.message(kInvalidFormatText, "");
   if (content.status != MacroFileStatus::Ok) return std::nullopt;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/user_prompts.h"
 #include "macro/bytecode.h"
 
 namespace vexmo::macro {
@@ -45,20 +46,11 @@ bool exportMacroFile(const std::filesystem::path& path,
 // byte); 0 for a file that cannot be read or is not a whole macro file.
 int macroFileSlotSize(const std::filesystem::path& path);
 
-// Messages the macro operations show (message boxes; the caption is empty for
-// the default one) and the Yes/No questions they ask.
-class MacroPrompts {
- public:
-  virtual ~MacroPrompts() = default;
-  virtual void message(std::string_view text, std::string_view caption) = 0;
-  virtual bool ask(std::string_view text, std::string_view caption) = 0;
-};
-
 // The editor rows of a macro file: the body walked into instructions. On an
 // invalid format shows "invalid format !!" and returns nothing; a file that
 // cannot be opened returns nothing silently. Either way the editor stays as
 // it was.
 std::optional<std::vector<MacroInstruction>> loadMacroFileIntoEditor(
-    const std::filesystem::path& path, MacroPrompts& prompts);
+    const std::filesystem::path& path, UserPrompts& prompts);
 
 }  // namespace vexmo::macro

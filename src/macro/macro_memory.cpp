@@ -116,7 +116,7 @@ std::string unknownMacroName(const MacroTable& table, int slot, const i18n::Lang
   return i18n::truncateToUtf16Units(words.text("caption_str", 6), kMacroNameLength);
 }
 
-SaveDecision confirmMacroSave(const MacroTable& table, int size, int slot, MacroPrompts& prompts,
+SaveDecision confirmMacroSave(const MacroTable& table, int size, int slot, UserPrompts& prompts,
                               const i18n::LanguageTables& words) {
   const int address = findMacroSpace(table, size, slot);
   if (address < 0 && table.free < size) {
@@ -434,7 +434,7 @@ void MacroMemory::updateMemoryInfo() {
 }
 
 SaveDecision MacroMemory::dropLibraryMacroOnSlot(const std::filesystem::path& file, int slot,
-                                                 MacroPrompts& prompts) {
+                                                 UserPrompts& prompts) {
   auto content = readMacroFile(file);
   if (content.status == MacroFileStatus::InvalidFormat) prompts.message(kInvalidFormatText, "");
   if (content.status != MacroFileStatus::Ok) return SaveDecision::Cancelled;

@@ -79,7 +79,7 @@ enum class SaveDecision { Write, Cancelled, InsufficientMemory, Defragment, Fail
 // defragment question when the free room is split, the overwrite question
 // when the slot holds a macro.
 SaveDecision confirmMacroSave(const settings::MacroTable& table, int size, int slot,
-                              MacroPrompts& prompts, const i18n::LanguageTables& words);
+                              UserPrompts& prompts, const i18n::LanguageTables& words);
 
 class MacroMemory {
  public:
@@ -131,7 +131,7 @@ class MacroMemory {
   // writes nothing. Defragment asks the caller to start the defragmentation
   // with the slot as target.
   SaveDecision dropLibraryMacroOnSlot(const std::filesystem::path& file, int slot,
-                                      MacroPrompts& prompts);
+                                      UserPrompts& prompts);
 
  private:
   bool writeBody(std::uint16_t address, std::span<const std::uint8_t> body, WritePattern pattern);

@@ -12,10 +12,6 @@ namespace vexmo::settings {
 
 namespace {
 
-std::string numbered(std::string_view prefix, int index) {
-  return std::string(prefix) + std::to_string(index);
-}
-
 std::string localDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -26,6 +22,22 @@ std::string localDate() {
 }
 
 }  // namespace
+
+DpiShown dpiShown(const SettingsCache& c) {
+  DpiShown shown;
+  const auto active = static_cast<std::size_t>(c.dpiIndex);
+  shown.level = c.dpiIndex;
+  shown.step = c.dpiStep;
+  shown.minimum = c.dpiStep;
+  shown.maximum = c.maxSteps * c.dpiStep;
+  shown.x = c.dpiX[active] * c.dpiStep;
+  shown.y = c.dpiY[active] * c.dpiStep;
+  for (std::size_t l = 0; l < kDpiLevelCount; ++l) {
+    shown.xTexts[l] = dpiXText(c.dpiX[l], c.dpiStep);
+    shown.yTexts[l] = dpiYText(c.dpiY[l], c.dpiStep);
+  }
+  return shown;
+}
 
 SettingsSession::SettingsSession(device::gmlib& lib, SharedSettings& shared, SettingsView& view,
                                  Progress& progress, SessionOptions options)
@@ -114,7 +126,7 @@ void SettingsSession::readAllSettings() {
 
   if (auto profile = device::readProfile(lib_, p)) {
     shared_.update([&](SettingsCache& c) { c.activeProfile = *profile; });
-    view_.select(numbered("profile ", *profile));
+    view_.showActiveProfile(*profile);
   }
 
   readMacroDirectory();
@@ -132,22 +144,14 @@ void SettingsSession::readAllSettings() {
     if (auto rate = device::readWheelRate(lib_, p)) {
       shared_.update([&](SettingsCache& c) { c.wheelRate = *rate; });
     }
-    const int rate = shared_.cache().wheelRate;
-    view_.setText("static wheel", std::to_string(rate));
-    view_.setValue("wheel rate", rate);
-    for (const char* element : {"static wheel", "wheel rate", "static wheel 1"}) {
-      view_.setEnabled(element, true);
-    }
+    view_.showWheelRate(shared_.cache().wheelRate, true);
   } else {
-    for (const char* element : {"static wheel", "wheel rate", "static wheel 1"}) {
-      view_.setEnabled(element, false);
-    }
+    view_.showWheelRate(shared_.cache().wheelRate, false);
   }
 
   {
     const SettingsCache c = shared_.cache();
-    view_.setValue("angle snap", c.angleSnap != 0 ? 1 : 0);
-    view_.setEnabled("angle snap", c.angleSnapSupported);
+    view_.showAngleSnap(c.angleSnap != 0, c.angleSnapSupported);
   }
 
   if (reportConfig) {
@@ -155,8 +159,7 @@ void SettingsSession::readAllSettings() {
         [&](SettingsCache& c) { c.reportInterval = decodeReportConfig(*reportConfig).interval; });
   }
   const int interval = shared_.cache().reportInterval;
-  view_.setValue("report rate", interval);
-  view_.setText("static reprot", reportRateText(interval));
+  view_.showReportRate(interval, reportRateText(interval));
 
   for (int profile = 0; profile < kProfileCount; ++profile) {
     std::string name;
@@ -165,12 +168,11 @@ void SettingsSession::readAllSettings() {
           [&](SettingsCache& c) { c.profileNames[static_cast<std::size_t>(profile)] = name; });
     }
     const std::string stored = shared_.cache().profileNames[static_cast<std::size_t>(profile)];
-    view_.setText(numbered("profile ", profile),
-                  profileDisplayName(profile, stored, options_.texts));
+    view_.showProfileName(profile, profileDisplayName(profile, stored, options_.texts));
     progress_.set((profile + 1) / 50.0 + 0.9);
   }
 
-  view_.refreshMacroList();
+  view_.macroListsChanged();
   progress_.hide();
 }
 
@@ -234,7 +236,7 @@ void SettingsSession::readMacroDirectory() {
   }
 
   shared_.updateMacros([&](MacroTable& t) { t = std::move(table); });
-  view_.refreshMacroList();
+  view_.macroListsChanged();
 }
 
 // ---- Buttons ----------------------------------------------------------------
@@ -260,15 +262,12 @@ void SettingsSession::showButtons(int profile) {
   const SettingsCache c = shared_.cache();
   const std::vector<MacroName> macros = shared_.macros().names();
   const auto buttons = c.profileButtons(profile);
+  const std::optional<int> guarded = leftClickGuard(buttons);
+  std::array<ButtonLabel, kPositionCount> labels;
   for (int position = 0; position < kPositionCount; ++position) {
     const ButtonSetting b = buttons[static_cast<std::size_t>(position)];
-    const std::string element = numbered("zz_button ", position);
-    view_.setText(element, buttonLabel(position, b, macros, options_.texts));
-    view_.setData(element, b.code);
-  }
-  const std::optional<int> guarded = leftClickGuard(buttons);
-  for (int position = 0; position < kPositionCount; ++position) {
-    view_.setEnabled(numbered("zz_button ", position), guarded != position);
+    labels[static_cast<std::size_t>(position)] = {buttonLabel(position, b, macros, options_.texts),
+                                                  b.code, guarded != position};
   }
   int selected = 0;
   {
@@ -276,7 +275,7 @@ void SettingsSession::showButtons(int profile) {
     if (guarded == selectedPosition_) selectedPosition_ = (selectedPosition_ + 1) % kPositionCount;
     selected = selectedPosition_;
   }
-  view_.select(numbered("zz_button ", selected));
+  view_.showButtons(labels, selected);
 }
 
 void SettingsSession::selectPosition(int position) {
@@ -328,44 +327,30 @@ void SettingsSession::readDpi() {
 
 void SettingsSession::showDpi() {
   const SettingsCache c = shared_.cache();
-  for (const char* slider : {"dpi x", "dpi y", "dpi x value", "dpi y value"}) {
-    view_.setRange(slider, c.dpiStep, c.maxSteps * c.dpiStep, c.dpiStep);
-  }
   const bool changed = shared_.update([](SettingsCache& s) {
     if (s.dpiIndex == s.shownDpiIndex) return false;
     s.shownDpiIndex = s.dpiIndex;
     return true;
   });
   if (!changed) return;
-  const auto active = static_cast<std::size_t>(c.dpiIndex);
-  for (int level = 0; level < kDpiLevelCount; ++level) {
-    view_.setVisible(numbered("z_dpi", level + 1), level == c.dpiIndex);
-  }
-  view_.select(numbered("dpi level ", c.dpiIndex + 1));
-  view_.setValue("dpi x", c.dpiX[active] * c.dpiStep);
-  view_.setValue("dpi y", c.dpiY[active] * c.dpiStep);
-  view_.setValue("dpi x value", c.dpiX[active] * c.dpiStep);
-  view_.setValue("dpi y value", c.dpiY[active] * c.dpiStep);
-  for (int level = 0; level < kDpiLevelCount; ++level) {
-    const auto l = static_cast<std::size_t>(level);
-    view_.setText(numbered("static x", level), dpiXText(c.dpiX[l], c.dpiStep));
-    view_.setText(numbered("static y", level), dpiYText(c.dpiY[l], c.dpiStep));
-  }
+  view_.showDpi(dpiShown(c));
 }
 
 // ---- Deferred writers ------------------------------------------------------------
 
-void SettingsSession::writeDpiXWorker() {
+void SettingsSession::writeDpiXWorker(int level) {
+  if (level < 0 || level >= kDpiLevelCount) return;
   const SettingsCache c = shared_.cache();
-  const auto level = static_cast<std::size_t>(c.dpiIndex);
-  device::writeDpiX(lib_, path(), c.dpiIndex, static_cast<std::uint8_t>(c.dpiX[level]));
+  device::writeDpiX(lib_, path(), level,
+                    static_cast<std::uint8_t>(c.dpiX[static_cast<std::size_t>(level)]));
   view_.armTimer(kCommitTimer, kCommitDelayMs);
 }
 
-void SettingsSession::writeDpiYWorker() {
+void SettingsSession::writeDpiYWorker(int level) {
+  if (level < 0 || level >= kDpiLevelCount) return;
   const SettingsCache c = shared_.cache();
-  const auto level = static_cast<std::size_t>(c.dpiIndex);
-  device::writeDpiY(lib_, path(), c.dpiIndex, static_cast<std::uint8_t>(c.dpiY[level]));
+  device::writeDpiY(lib_, path(), level,
+                    static_cast<std::uint8_t>(c.dpiY[static_cast<std::size_t>(level)]));
   view_.armTimer(kCommitTimer, kCommitDelayMs);
 }
 
@@ -417,14 +402,7 @@ void SettingsSession::assignButton(int position, int listIndex) {
   device::writeButton(lib_, path(), profile,
                       kPositions[static_cast<std::size_t>(position)].buttonId, setting.assigned(),
                       setting.code);
-  const std::string element = numbered("zz_button ", position);
-  view_.setText(element, setting.assigned() ? options_.texts.functionName(listIndex)
-                                            : options_.texts.positionName(position));
-  view_.setData(element, setting.code);
-  const std::optional<int> guarded = leftClickGuard(shared_.cache().profileButtons(profile));
-  for (int b = 0; b < kPositionCount; ++b) {
-    view_.setEnabled(numbered("zz_button ", b), guarded != b);
-  }
+  showButtons(profile);
 }
 
 std::string SettingsSession::renameProfile(int profile, std::string_view name) {
@@ -440,8 +418,7 @@ std::string SettingsSession::renameProfile(int profile, std::string_view name) {
     const std::vector<std::uint8_t> bytes = encodeProfileName(profile, limited);
     device::writeMemory(lib_, path(), profileNameAddress(profile), bytes);
   }
-  view_.setText(numbered("profile ", profile),
-                profileDisplayName(profile, limited, options_.texts));
+  view_.showProfileName(profile, profileDisplayName(profile, limited, options_.texts));
   return limited;
 }
 
@@ -456,7 +433,7 @@ void SettingsSession::onNotification(const device::Notification& event) {
         if constexpr (std::is_same_v<E, device::ProfileSwitched>) {
           if (e.profile < 0 || e.profile >= kProfileCount) return;
           shared_.update([&](SettingsCache& c) { c.activeProfile = e.profile; });
-          view_.select(numbered("profile ", e.profile));
+          view_.showActiveProfile(e.profile);
           view_.armTimer(kShowButtonsTimer, kShowButtonsDelayMs);
         } else if constexpr (std::is_same_v<E, device::DpiLevelSwitched>) {
           if (e.level < 0 || e.level >= kDpiLevelCount) return;
@@ -480,8 +457,7 @@ void SettingsSession::onNotification(const device::Notification& event) {
             c.shownDpiIndex = -1;
             c.wheelRate = e.wheelRate;
           });
-          view_.setText("static wheel", std::to_string(e.wheelRate));
-          view_.setValue("wheel rate", e.wheelRate);
+          view_.showWheelRate(e.wheelRate, true);
           showDpi();
         }
       },

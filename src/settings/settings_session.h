@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/user_prompts.h"
 #include "device/gmlib.h"
 #include "device/notification.h"
 #include "settings/settings_cache.h"
@@ -24,6 +25,9 @@
 #include "settings/ui_interfaces.h"
 
 namespace vexmo::settings {
+
+// What the DPI controls show for the cached settings.
+DpiShown dpiShown(const SettingsCache& cache);
 
 struct SessionOptions {
   Texts texts;
@@ -65,8 +69,10 @@ class SettingsSession {
 
   // Deferred writers: each takes its value from the cache when it runs and
   // then re-arms the commit timer.
-  void writeDpiXWorker();
-  void writeDpiYWorker();
+  // The DPI writers take the level they write, so a level switched on the
+  // mouse meanwhile cannot redirect them.
+  void writeDpiXWorker(int level);
+  void writeDpiYWorker(int level);
   void writeReportConfigWorker();
   void writeWheelRateWorker();
   void commitWorker();
@@ -98,9 +104,9 @@ class SettingsSession {
   // refused, or the mouse failed. A restore or reset keeps sending after a
   // failed write (the mouse has no transaction), so false then means the
   // mouse holds a mixture of old and new settings.
-  bool backupSettings(UserDialogs& dialogs);
-  bool restoreSettings(UserDialogs& dialogs);
-  bool resetSettings(UserDialogs& dialogs);
+  bool backupSettings(UserPrompts& prompts);
+  bool restoreSettings(UserPrompts& prompts);
+  bool resetSettings(UserPrompts& prompts);
 
   SharedSettings& shared() { return shared_; }
 

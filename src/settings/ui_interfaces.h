@@ -3,6 +3,7 @@
 // thread: an implementation that owns widgets posts to its UI thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -24,30 +25,49 @@ inline constexpr int kCommitDelayMs = 2000;
 
 inline constexpr int kControlPanelPage = 5;
 
-// Texts, values, enabled states and selections of the named elements
-// ("profile 0", "zz_button 3", "static x1", "dpi x", "report rate", "angle
-// snap", "wheel rate", ...). Every operation has an empty default so a
-// front end implements only what it shows.
+// What the window shows of the connected mouse's settings, said in
+// meanings; the pages turn each call into their elements. Every operation has
+// an empty default so a front end implements only what it shows.
+struct ButtonLabel {
+  std::string text;  // the assigned function, or the button's own name
+  std::uint16_t code = 0xFFFF;
+  bool enabled = true;  // false for the guarded only left click
+  bool operator==(const ButtonLabel&) const = default;
+};
+
+// The DPI controls: the range of the sliders and spin boxes, the active level
+// with its values in DPI, and the "X:"/"Y:" texts under each level button.
+struct DpiShown {
+  int level = 0;
+  int step = 0;
+  int minimum = 0;
+  int maximum = 0;
+  int x = 0;
+  int y = 0;
+  std::array<std::string, 4> xTexts;
+  std::array<std::string, 4> yTexts;
+  bool operator==(const DpiShown&) const = default;
+};
+
 class SettingsView {
  public:
   virtual ~SettingsView() = default;
 
-  // The element's text; for the button labels "zz_button %d" this is the
-  // assigned-function text beside the button name.
-  virtual void setText(const std::string& /*element*/, const std::string& /*text*/) {}
-  // A slider or spin position, or a check state (0 or 1).
-  virtual void setValue(const std::string& /*element*/, int /*value*/) {}
-  virtual void setRange(const std::string& /*element*/, int /*minimum*/, int /*maximum*/,
-                        int /*step*/) {}
-  virtual void setEnabled(const std::string& /*element*/, bool /*enabled*/) {}
-  virtual void setVisible(const std::string& /*element*/, bool /*visible*/) {}
-  // A value stored with the element (the function code of a button label).
-  virtual void setData(const std::string& /*element*/, int /*value*/) {}
-  // Marks the element selected in its group without running its command.
-  virtual void select(const std::string& /*element*/) {}
+  // Marks the profile selected without writing it (the mouse or a read chose it).
+  virtual void showActiveProfile(int /*profile*/) {}
+  virtual void showProfileName(int /*profile*/, const std::string& /*text*/) {}
+  // The eleven button labels of the shown profile and the selected position.
+  virtual void showButtons(const std::array<ButtonLabel, 11>& /*labels*/,
+                           int /*selectedPosition*/) {}
+  virtual void showDpi(const DpiShown& /*dpi*/) {}
+  // The report interval (1..8 ms) and its text ("%d   Hz").
+  virtual void showReportRate(int /*interval*/, const std::string& /*text*/) {}
+  // The scroll acceleration; `supported` false disables its controls.
+  virtual void showWheelRate(int /*rate*/, bool /*supported*/) {}
+  virtual void showAngleSnap(bool /*on*/, bool /*supported*/) {}
+  virtual void macroListsChanged() {}
 
   virtual void showPage(int /*page*/) {}
-  virtual void refreshMacroList() {}
   virtual void armTimer(int /*timerId*/, int /*milliseconds*/) {}
   virtual void killTimer(int /*timerId*/) {}
   // The window's interaction flag; a worker sets it back when it ends.
@@ -81,22 +101,6 @@ class Progress {
   ProgressSink* sink_;
   std::atomic<bool> visible_{false};
   std::atomic<double> fraction_{0.0};
-};
-
-// File choice, questions and message boxes of the whole-mouse operations.
-class UserDialogs {
- public:
-  virtual ~UserDialogs() = default;
-  // The save dialog for a backup, proposing `proposedName`; nothing when
-  // cancelled.
-  virtual std::optional<std::filesystem::path> chooseBackupToSave(
-      const std::string& proposedName) = 0;
-  // The open dialog for a restore; nothing when cancelled.
-  virtual std::optional<std::filesystem::path> chooseBackupToOpen() = 0;
-  // A Yes/No question; true for Yes.
-  virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
-  // A message box with an OK button.
-  virtual void showMessage(const std::string& text) = 0;
 };
 
 }  // namespace vexmo::settings

@@ -66,10 +66,10 @@ std::optional<std::vector<std::uint8_t>> readImage(device::gmlib& lib, const std
 
 }  // namespace
 
-bool SettingsSession::backupSettings(UserDialogs& dialogs) {
+bool SettingsSession::backupSettings(UserPrompts& prompts) {
   InteractionGuard interaction(view_);
   const std::string date = today();
-  const auto file = dialogs.chooseBackupToSave("backup_" + date);
+  const auto file = prompts.chooseFileToSave(FileKind::Backup, "backup_" + date);
   if (!file) return false;
 
   // The file is written under a temporary name and renamed only when the
@@ -105,16 +105,16 @@ bool SettingsSession::backupSettings(UserDialogs& dialogs) {
     out.close();
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    dialogs.showMessage(kErrorText);
+    prompts.message(kErrorText);
   }
   lib_.pacer().pauseMs(500);
   progress_.hide();
   return saved;
 }
 
-bool SettingsSession::restoreSettings(UserDialogs& dialogs) {
+bool SettingsSession::restoreSettings(UserPrompts& prompts) {
   InteractionGuard interaction(view_);
-  const auto file = dialogs.chooseBackupToOpen();
+  const auto file = prompts.chooseFileToOpen(FileKind::Backup);
   if (!file) return false;
   const auto bytes = readFileBytes(*file, kLargestBackupFile);
   if (!bytes) return false;
@@ -122,16 +122,16 @@ bool SettingsSession::restoreSettings(UserDialogs& dialogs) {
   // The whole file is checked before anything reaches the mouse.
   const BackupParse parsed = parseBackup(*bytes);
   if (parsed.error == BackupError::NotABackup) {
-    dialogs.showMessage(kInvalidFormatText);
+    prompts.message(kInvalidFormatText);
     return false;
   }
   const int memorySize = shared_.cache().memorySize;
   if (parsed.memorySize && *parsed.memorySize != memorySize) {
-    dialogs.showMessage(kSizeMismatchText);
+    prompts.message(kSizeMismatchText);
     return false;
   }
   if (parsed.error != BackupError::None) {
-    dialogs.showMessage(kInvalidFormatText);
+    prompts.message(kInvalidFormatText);
     return false;
   }
   const BackupContents& backup = parsed.contents;
@@ -182,9 +182,9 @@ bool SettingsSession::restoreSettings(UserDialogs& dialogs) {
   return sent.complete();
 }
 
-bool SettingsSession::resetSettings(UserDialogs& dialogs) {
+bool SettingsSession::resetSettings(UserPrompts& prompts) {
   InteractionGuard interaction(view_);
-  if (!dialogs.askYesNo(options_.texts.message(14), options_.texts.message(13))) return false;
+  if (!prompts.ask(options_.texts.message(14), options_.texts.message(13))) return false;
   const std::string p = path();
   const int dpiStep = shared_.cache().dpiStep;
   const int memorySize = shared_.cache().memorySize;
@@ -224,7 +224,7 @@ bool SettingsSession::resetSettings(UserDialogs& dialogs) {
   for (int a = 0; a < kMacroDirectorySize; a += 32) {
     if (!device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a), erased)) {
       sent(false);
-      dialogs.showMessage(kErrorText);
+      prompts.message(kErrorText);
       break;
     }
     progress_.set(0.3 + a / 2048.0);
@@ -237,7 +237,7 @@ bool SettingsSession::resetSettings(UserDialogs& dialogs) {
   sent(device::writeWheelRate(lib_, p, kDefaultWheelRate));
 
   shared_.update([](SettingsCache& c) { c.angleSnap = 0; });
-  view_.setValue("angle snap", 0);
+  view_.showAngleSnap(false, shared_.cache().angleSnapSupported);
 
   sent(device::commitSettings(lib_, p));
   progress_.set(1.0);

@@ -17,12 +17,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class RecordingPrompts final : public MacroPrompts {
+class RecordingPrompts final : public UserPrompts {
  public:
+  std::optional<std::filesystem::path> chooseFileToSave(FileKind, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> chooseFileToOpen(FileKind) override { return std::nullopt; }
   void message(std::string_view text, std::string_view caption) override {
     messages.emplace_back(std::string(text) + "|" + std::string(caption));
   }
-  bool ask(std::string_view, std::string_view) override { return false; }
+  bool ask(std::string_view, std::string_view, Question) override { return false; }
   std::vector<std::string> messages;
 };
 

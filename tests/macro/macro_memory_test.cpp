@@ -90,13 +90,17 @@ TEST(UnknownMacroName, SmallestFreeNumberComparedExactly) {
   EXPECT_EQ(unknownMacroName(table, 0, words), "Unknown 01");  // its own name does not count
 }
 
-class ScriptedPrompts final : public MacroPrompts {
+class ScriptedPrompts final : public UserPrompts {
  public:
   explicit ScriptedPrompts(bool answer = true) : answer_(answer) {}
+  std::optional<std::filesystem::path> chooseFileToSave(FileKind, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> chooseFileToOpen(FileKind) override { return std::nullopt; }
   void message(std::string_view text, std::string_view caption) override {
     log.push_back("message:" + std::string(text) + "|" + std::string(caption));
   }
-  bool ask(std::string_view text, std::string_view caption) override {
+  bool ask(std::string_view text, std::string_view caption, Question) override {
     log.push_back("ask:" + std::string(text) + "|" + std::string(caption));
     return answer_;
   }

@@ -3,6 +3,7 @@
 // told to show.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,25 +26,34 @@ using Bytes = std::vector<std::uint8_t>;
 
 class RecordingView final : public SettingsView {
  public:
-  void setText(const std::string& element, const std::string& text) override {
+  void showActiveProfile(int profile) override {
     std::lock_guard lock(mutex_);
-    texts[element] = text;
+    activeProfiles.push_back(profile);
   }
-  void setValue(const std::string& element, int value) override {
+  void showProfileName(int profile, const std::string& text) override {
     std::lock_guard lock(mutex_);
-    values[element] = value;
+    profileNames[profile] = text;
   }
-  void setEnabled(const std::string& element, bool enabled) override {
+  void showButtons(const std::array<ButtonLabel, kPositionCount>& shown, int selected) override {
     std::lock_guard lock(mutex_);
-    enabled_[element] = enabled;
+    labels = shown;
+    selectedPositions.push_back(selected);
   }
-  void setVisible(const std::string& element, bool visible) override {
+  void showDpi(const DpiShown& shown) override {
     std::lock_guard lock(mutex_);
-    visible_[element] = visible;
+    dpi = shown;
   }
-  void select(const std::string& element) override {
+  void showReportRate(int interval, const std::string& text) override {
     std::lock_guard lock(mutex_);
-    selected.push_back(element);
+    reportRate = {interval, text};
+  }
+  void showWheelRate(int rate, bool supported) override {
+    std::lock_guard lock(mutex_);
+    wheelRate = {rate, supported};
+  }
+  void showAngleSnap(bool on, bool supported) override {
+    std::lock_guard lock(mutex_);
+    angleSnap = {on, supported};
   }
   void showPage(int page) override {
     std::lock_guard lock(mutex_);
@@ -62,31 +72,23 @@ class RecordingView final : public SettingsView {
     interaction.push_back(enabled);
   }
 
-  bool isEnabled(const std::string& element) const {
-    std::lock_guard lock(mutex_);
-    const auto it = enabled_.find(element);
-    return it == enabled_.end() || it->second;
-  }
-  bool isVisible(const std::string& element) const {
-    std::lock_guard lock(mutex_);
-    const auto it = visible_.find(element);
-    return it != visible_.end() && it->second;
-  }
-
-  std::map<std::string, std::string> texts;
-  std::map<std::string, int> values;
-  std::vector<std::string> selected;
+  std::vector<int> activeProfiles;
+  std::map<int, std::string> profileNames;
+  std::array<ButtonLabel, kPositionCount> labels{};
+  std::vector<int> selectedPositions;
+  DpiShown dpi;
+  std::pair<int, std::string> reportRate;
+  std::pair<int, bool> wheelRate{-1, false};
+  std::pair<bool, bool> angleSnap{false, false};
   std::vector<int> pages;
   std::vector<std::pair<int, int>> timers;  // (timer, delay), delay -1 when stopped
   std::vector<bool> interaction;
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, bool> enabled_;
-  std::map<std::string, bool> visible_;
 };
 
-class ScriptedDialogs final : public UserDialogs {
+class ScriptedDialogs final : public UserPrompts {
  public:
   std::optional<std::filesystem::path> saveAs;
   std::optional<std::filesystem::path> open;
@@ -95,16 +97,17 @@ class ScriptedDialogs final : public UserDialogs {
   std::vector<std::pair<std::string, std::string>> questions;
   std::vector<std::string> messages;
 
-  std::optional<std::filesystem::path> chooseBackupToSave(const std::string& proposed) override {
+  std::optional<std::filesystem::path> chooseFileToSave(FileKind,
+                                                        const std::string& proposed) override {
     proposedNames.push_back(proposed);
     return saveAs;
   }
-  std::optional<std::filesystem::path> chooseBackupToOpen() override { return open; }
-  bool askYesNo(const std::string& text, const std::string& caption) override {
+  std::optional<std::filesystem::path> chooseFileToOpen(FileKind) override { return open; }
+  bool ask(std::string_view text, std::string_view caption, Question) override {
     questions.emplace_back(text, caption);
     return answer;
   }
-  void showMessage(const std::string& text) override { messages.push_back(text); }
+  void message(std::string_view text, std::string_view) override { messages.emplace_back(text); }
 };
 
 class RecordingProgress final : public ProgressSink {

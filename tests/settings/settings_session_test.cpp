@@ -144,25 +144,22 @@ TEST(Connect, FillsTheCacheAndTheView) {
   EXPECT_EQ(c.profileNames[2], "");
 
   auto& v = rig.view;
-  EXPECT_EQ(v.texts["profile 0"], "Work");
-  EXPECT_EQ(v.texts["profile 2"], "Mode 3");
-  EXPECT_EQ(v.texts["zz_button 0"], "Right click");
-  EXPECT_EQ(v.texts["zz_button 5"], "Combo");
-  EXPECT_EQ(v.texts["zz_button 6"], "Disable");
-  EXPECT_EQ(v.texts["zz_button 7"], "Left click");
-  EXPECT_EQ(v.texts["zz_button 9"], "Scroll up");
-  EXPECT_FALSE(v.isEnabled("zz_button 7"));
-  EXPECT_TRUE(v.isEnabled("zz_button 0"));
-  EXPECT_EQ(v.texts["static reprot"], "333   Hz");
-  EXPECT_EQ(v.values["angle snap"], 1);
-  EXPECT_TRUE(v.isEnabled("angle snap"));
-  EXPECT_EQ(v.texts["static wheel"], "7");
-  EXPECT_TRUE(v.isEnabled("wheel rate"));
-  EXPECT_EQ(v.texts["static x3"], "X:2000");
-  EXPECT_EQ(v.texts["static y3"], "Y:2000");
-  EXPECT_TRUE(v.isVisible("z_dpi4"));
-  EXPECT_FALSE(v.isVisible("z_dpi1"));
-  EXPECT_NE(std::find(v.selected.begin(), v.selected.end(), "profile 1"), v.selected.end());
+  EXPECT_EQ(v.profileNames[0], "Work");
+  EXPECT_EQ(v.profileNames[2], "Mode 3");
+  EXPECT_EQ(v.labels[0].text, "Right click");
+  EXPECT_EQ(v.labels[5].text, "Combo");
+  EXPECT_EQ(v.labels[6].text, "Disable");
+  EXPECT_EQ(v.labels[7].text, "Left click");
+  EXPECT_EQ(v.labels[9].text, "Scroll up");
+  EXPECT_FALSE(v.labels[7].enabled);
+  EXPECT_TRUE(v.labels[0].enabled);
+  EXPECT_EQ(v.reportRate, (std::pair<int, std::string>{3, "333   Hz"}));
+  EXPECT_EQ(v.angleSnap, (std::pair{true, true}));
+  EXPECT_EQ(v.wheelRate, (std::pair{7, true}));
+  EXPECT_EQ(v.dpi.xTexts[3], "X:2000");
+  EXPECT_EQ(v.dpi.yTexts[3], "Y:2000");
+  EXPECT_EQ(v.dpi.level, 3);
+  EXPECT_NE(std::find(v.activeProfiles.begin(), v.activeProfiles.end(), 1), v.activeProfiles.end());
 
   const MacroTable macros = rig.shared.macros();
   EXPECT_EQ(macros.slots[0].name, "Combo");
@@ -179,10 +176,8 @@ TEST(Connect, MouseWithoutWheelRateOrAngleSnap) {
   rig.mouse->setRegisters(r);
   rig.session->connect();
   EXPECT_EQ(countOf(rig.requests(), 0x07, 0x00), 0);  // no wheel-rate read
-  EXPECT_FALSE(rig.view.isEnabled("wheel rate"));
-  EXPECT_FALSE(rig.view.isEnabled("static wheel"));
-  EXPECT_FALSE(rig.view.isEnabled("static wheel 1"));
-  EXPECT_FALSE(rig.view.isEnabled("angle snap"));
+  EXPECT_FALSE(rig.view.wheelRate.second);
+  EXPECT_FALSE(rig.view.angleSnap.second);
   EXPECT_EQ(rig.shared.cache().reportInterval, 3);
   EXPECT_EQ(rig.shared.cache().angleSnap, 0);
 
@@ -205,10 +200,9 @@ TEST(Buttons, AreReadOncePerConnection) {
 TEST(Buttons, GuardMovesTheSelectionOffTheDisabledButton) {
   Rig rig;
   rig.session->connect();  // all default: position 0 alone keeps the left click
-  EXPECT_FALSE(rig.view.isEnabled("zz_button 0"));
+  EXPECT_FALSE(rig.view.labels[0].enabled);
   EXPECT_EQ(rig.session->selectedPosition(), 1);
-  EXPECT_NE(std::find(rig.view.selected.begin(), rig.view.selected.end(), "zz_button 1"),
-            rig.view.selected.end());
+  EXPECT_EQ(rig.view.selectedPositions.back(), 1);
 }
 
 struct AssignCase {
@@ -232,7 +226,7 @@ TEST(Buttons, AssigningWritesAtOnce) {
     rig.clear();
     rig.session->assignButton(c.position, c.listIndex);
     EXPECT_EQ(rig.requests(), std::vector<Bytes>{c.request}) << c.position;
-    EXPECT_EQ(rig.view.texts["zz_button " + std::to_string(c.position)], c.label);
+    EXPECT_EQ(rig.view.labels[static_cast<std::size_t>(c.position)].text, c.label);
   }
 }
 
@@ -240,9 +234,9 @@ TEST(Buttons, LeftClickElsewhereFreesTheLeftButton) {
   Rig rig;
   rig.session->connect();
   rig.session->assignButton(5, 2);  // now positions 0 and 5 keep it
-  EXPECT_TRUE(rig.view.isEnabled("zz_button 0"));
+  EXPECT_TRUE(rig.view.labels[0].enabled);
   rig.session->assignButton(0, 3);  // position 0 gives it up: 5 is the only one
-  EXPECT_FALSE(rig.view.isEnabled("zz_button 5"));
+  EXPECT_FALSE(rig.view.labels[5].enabled);
 }
 
 TEST(Profiles, ChoosingWritesAndShowsTheButtonsLater) {
@@ -279,7 +273,7 @@ TEST(Profiles, RenamingKeepsTheNextSlotWhole) {
   rig.session->renameProfile(0, "Shoot");
   EXPECT_TRUE(rig.requests().empty());
   rig.session->renameProfile(0, "");
-  EXPECT_EQ(rig.view.texts["profile 0"], "Mode 1");
+  EXPECT_EQ(rig.view.profileNames[0], "Mode 1");
 }
 
 TEST(DeferredWriters, TakeTheLatestCacheValueAndArmTheCommit) {
@@ -297,8 +291,8 @@ TEST(DeferredWriters, TakeTheLatestCacheValueAndArmTheCommit) {
   }
   rig.clear();
   rig.view.timers.clear();
-  rig.session->writeDpiXWorker();
-  rig.session->writeDpiYWorker();
+  rig.session->writeDpiXWorker(1);
+  rig.session->writeDpiYWorker(1);
   rig.session->writeReportConfigWorker();
   rig.session->writeWheelRateWorker();
   EXPECT_EQ(rig.requests(),
@@ -328,13 +322,13 @@ TEST(Notifications, OnlyTheConnectionTagCounts) {
 
   rig.session->onNotification(device::ProfileSwitched{tag, 4});
   EXPECT_EQ(rig.shared.cache().activeProfile, 4);
-  EXPECT_EQ(rig.view.selected.back(), "profile 4");
+  EXPECT_EQ(rig.view.activeProfiles.back(), 4);
   EXPECT_EQ(rig.view.timers.back().first, kShowButtonsTimer);
 
   rig.session->onNotification(device::DpiLevelSwitched{tag, 3, 40, 41});
   EXPECT_EQ(rig.shared.cache().dpiIndex, 3);
   EXPECT_EQ(rig.shared.cache().dpiX[3], 40);
-  EXPECT_EQ(rig.view.texts["static y3"], "Y:4100");
+  EXPECT_EQ(rig.view.dpi.yTexts[3], "Y:4100");
 
   rig.session->onNotification(device::DpiLevelSwitched{tag, 0, std::nullopt, std::nullopt});
   EXPECT_EQ(rig.shared.cache().dpiIndex, 0);
@@ -346,7 +340,7 @@ TEST(Notifications, OnlyTheConnectionTagCounts) {
   EXPECT_EQ(after.dpiX[2], 30);
   EXPECT_EQ(after.dpiY[2], 31);
   EXPECT_EQ(after.wheelRate, 9);
-  EXPECT_EQ(rig.view.texts["static wheel"], "9");
+  EXPECT_EQ(rig.view.wheelRate, (std::pair{9, true}));
 
   // Values from the mouse that name no level or profile are dropped.
   rig.session->onNotification(device::DpiWheelState{tag, 7, 1, 1, 1});
@@ -397,7 +391,7 @@ TEST(Threads, InterfaceThreadAndWorkerShareTheCache) {
   const std::uint8_t tag = rig.session->connectionTag();
   std::thread worker([&] {
     rig.session->connect();
-    rig.session->writeDpiXWorker();
+    rig.session->writeDpiXWorker(0);
     rig.session->writeReportConfigWorker();
     rig.session->commitWorker();
   });

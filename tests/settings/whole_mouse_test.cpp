@@ -311,10 +311,10 @@ TEST_F(WholeMouse, ResetWritesEveryDefault) {
     EXPECT_EQ(rig.mouse->peek(0x1F00), 0x12);
     const SettingsCache after = rig.shared.cache();
     EXPECT_EQ(after.profileNames, (std::array<std::string, 5>{}));
-    EXPECT_EQ(rig.view.texts["profile 4"], "Mode 5");
+    EXPECT_EQ(rig.view.profileNames[4], "Mode 5");
     EXPECT_EQ(after.reportInterval, 2);
     EXPECT_EQ(after.angleSnap, 0);
-    EXPECT_EQ(rig.view.values["angle snap"], 0);
+    EXPECT_FALSE(rig.view.angleSnap.first);
     EXPECT_EQ(rig.shared.macros().free, 0x1F00 - 0x800);
     EXPECT_EQ(rig.view.timers.front(), (std::pair{kCommitTimer, -1}));
     // The overlay went through the reset's milestones, never past 1.

@@ -21,7 +21,7 @@ LabelsShown LabelsOf(const settings::SettingsCache& cache, int profile,
 
 void ShowButtonLabels(_SKIN_MANAGER& skin, const LabelsShown& labels) {
   for (int b = 0; b < settings::kPositionCount; ++b) {
-    const LabelShown& label = labels[static_cast<std::size_t>(b)];
+    const settings::ButtonLabel& label = labels[static_cast<std::size_t>(b)];
     const std::string name = names::ButtonLabel(b);
     _SKIN_ELEMENT* e = skin.FindElement(name);
     if (e == nullptr) continue;

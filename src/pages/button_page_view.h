@@ -9,16 +9,12 @@
 
 #include "settings/settings_cache.h"
 #include "settings/texts.h"
+#include "settings/ui_interfaces.h"
 #include "skin/skin_manager.h"
 
 namespace vexmo::pages {
 
-struct LabelShown {
-  std::string text;   // the assigned function (or the button's own name)
-  std::uint16_t code; // the function code stored with the label
-  bool enabled;       // false for the only button left with the left click
-};
-using LabelsShown = std::array<LabelShown, settings::kPositionCount>;
+using LabelsShown = std::array<settings::ButtonLabel, settings::kPositionCount>;
 
 // The labels of `profile` from the cache: texts, codes and the left-click guard.
 LabelsShown LabelsOf(const settings::SettingsCache& cache, int profile,

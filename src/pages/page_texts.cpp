@@ -37,6 +37,16 @@ PageTexts PageTexts::fromLanguageTables(const i18n::LanguageTables& tables) {
                    tables.deviceNotFoundText());
 }
 
+settings::Texts PageTexts::settingsTexts() const {
+  return settings::Texts([lookup = lookup_](std::string_view family,
+                                            int index) -> std::optional<std::string> {
+    if (!lookup || index < 0) return std::nullopt;
+    std::string found = lookup(std::string(family) + std::to_string(index));
+    if (found.empty()) return std::nullopt;
+    return found;
+  });
+}
+
 std::string PageTexts::text(std::string_view key) const {
   std::string found = lookup_ ? lookup_(key) : std::string();
   if (!found.empty()) return found;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/texts.h"
+
 namespace vexmo::i18n {
 class LanguageTables;
 }
@@ -28,6 +30,8 @@ class PageTexts {
   std::string text(std::string_view key) const;
   // Message 0 followed by the wired-only note of the language.
   const std::string& deviceNotFound() const { return deviceNotFound_; }
+  // The same texts for the settings code (function and button names).
+  settings::Texts settingsTexts() const;
 
  private:
   Lookup lookup_;

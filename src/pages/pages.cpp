@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pages/button_page_view.h"
 #include "pages/family_layout.h"
 #include "pages/page_steps.h"
 
@@ -33,6 +34,8 @@ void CreateAllPages(_SKIN_MANAGER& skin, const PageTexts& texts) {
   steps::MemoryBlock(skin, texts);
   steps::MemoryGauge(skin, texts);
   steps::Close(skin, texts);
+  FillFunctionList(skin, texts.settingsTexts(), texts.text("caption_str3"));
+  FillUserMacroList(skin, {}, texts.text("caption_str4"));
 }
 
 std::vector<std::string> FixedElementNames() {

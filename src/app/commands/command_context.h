@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/user_prompts.h"
 #include "device/device_list.h"
 #include "device/gmlib.h"
 #include "settings/settings_session.h"
@@ -31,13 +32,17 @@ struct CommandState {
   bool xyIndependent = false;  // "x y indep": X and Y set independently
   // The mice of the last device-list refresh (the panels of the device list).
   std::vector<device::DeviceListEntry> devices;
+  // The level each deferred DPI writer writes: the active level when its value
+  // last changed.
+  int dpiXLevel = 0;
+  int dpiYLevel = 0;
 };
 
 struct CommandContext {
   skin::_SKIN_MANAGER& skin;
   device::gmlib& lib;
   settings::SettingsSession& session;
-  settings::UserDialogs& prompts;
+  UserPrompts& prompts;
   // Texts of the current language (messages, function and button names).
   settings::Texts texts;
   // The drag hint and progress overlay the window painter shows; may be null.

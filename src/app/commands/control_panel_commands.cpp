@@ -8,7 +8,7 @@ using namespace skin;
 bool ControlPanelCommands(CommandContext& context, const Event& event) {
   if (event.kind != SE_ACTIVATE) return false;
   settings::SettingsSession& session = context.session;
-  settings::UserDialogs& prompts = context.prompts;
+  UserPrompts& prompts = context.prompts;
   switch (event.command) {
     case 55:
       RequestPage(context, 0);

@@ -29,12 +29,13 @@ const device::DeviceListEntry* FindEntry(const CommandContext& context, const st
 // The mouse needs new firmware before it can be used: offer the upgrade instead.
 void OfferUpgrade(CommandContext& context) {
   const settings::Texts& texts = context.texts;
+  const std::string caption = texts.message(kMsgUpgradeCaption);
   if (context.state.devices.size() > 1) {
-    context.prompts.showMessage(texts.message(kMsgMoreThanOneMouse));
+    context.prompts.message(texts.message(kMsgMoreThanOneMouse), caption);
     return;
   }
-  if (!context.prompts.askYesNo(texts.message(kMsgUpgradeNow), texts.message(kMsgUpgradeCaption))) {
-    context.prompts.showMessage(texts.message(kMsgUpgradeCancelled));
+  if (!context.prompts.ask(texts.message(kMsgUpgradeNow), caption, Question::OkCancel)) {
+    context.prompts.message(texts.message(kMsgUpgradeCancelled), caption);
     return;
   }
   CommandContext* c = &context;
@@ -45,7 +46,8 @@ void OfferUpgrade(CommandContext& context) {
       c->upgradeFirmware(devices.front().path);
       return;
     }
-    c->prompts.showMessage(c->texts.message(kMsgMoreThanOneMouse));
+    c->prompts.message(c->texts.message(kMsgMoreThanOneMouse),
+                       c->texts.message(kMsgUpgradeCaption));
   });
 }
 

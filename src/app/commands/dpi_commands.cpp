@@ -32,6 +32,7 @@ void DpiValueChanged(CommandContext& context, const _SKIN_ELEMENT& element, Axis
   const int steps = element.value / step;
   const bool together = !context.state.xyIndependent;
   context.armTimer(axis.timer(), kDebounceMs);
+  (axis.x ? context.state.dpiXLevel : context.state.dpiYLevel) = level;
   context.session.shared().update([&](SettingsCache& c) {
     const auto l = static_cast<std::size_t>(level);
     (axis.x ? c.dpiX : c.dpiY)[l] = steps;
@@ -42,6 +43,7 @@ void DpiValueChanged(CommandContext& context, const _SKIN_ELEMENT& element, Axis
   if (together) {
     const Axis other{!axis.x};
     context.armTimer(other.timer(), kDebounceMs);
+    (other.x ? context.state.dpiXLevel : context.state.dpiYLevel) = level;
     skin.SetValue(other.slider(), steps * step);
     skin.SetValue(other.spin(), steps * step);
   }

@@ -96,7 +96,8 @@ constexpr std::array<ElementSpec, 2> kButtons = {
     PageButton(names::kNoFunction, kListX + 130, 93, "button_str13", "button_tip_str13"),
 };
 
-constexpr Argb kLabelSelected = 0xC8E06A00;
+// Light enough that the button name under the fill stays readable.
+constexpr Argb kLabelSelected = 0x98E06A00;
 constexpr Argb kLabelNormal = 0x70303034;
 
 }  // namespace

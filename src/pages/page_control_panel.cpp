@@ -15,7 +15,7 @@ constexpr int kPanelWidth = 283;
 constexpr int kPanelHeight = 445;
 constexpr int kPanelTop = 56;
 constexpr int kPanelGroup = 5;
-constexpr int kPanelLeft[3] = {72, 361, 650};
+constexpr int kPanelLeft[3] = {72, 383, 694};
 
 constexpr ElementSpec Panel(std::string_view name, int index, int command, int hover) {
   return {.name = name,
@@ -77,7 +77,7 @@ constexpr std::array<ElementSpec, 4> kButtons = {{
      .page = kPageControlPanel,
      .x = kPanelLeft[0],
      .y = 530,
-     .width = 861,
+     .width = 905,
      .height = 30,
      .textKey = "caption_str11",
      .font = 7,

@@ -34,8 +34,8 @@ void CreateAllPages(_SKIN_MANAGER& skin, const PageTexts& texts) {
   steps::MemoryBlock(skin, texts);
   steps::MemoryGauge(skin, texts);
   steps::Close(skin, texts);
-  FillFunctionList(skin, texts.settingsTexts(), texts.text("caption_str3"));
-  FillUserMacroList(skin, {}, texts.text("caption_str4"));
+  FillFunctionList(skin, texts.settingsTexts(), texts.text("caption_str0"));
+  FillUserMacroList(skin, {}, texts.text("caption_str0"));
 }
 
 std::vector<std::string> FixedElementNames() {

@@ -81,7 +81,7 @@ void SettingsPresenter::showAngleSnap(bool on, bool supported) {
 
 void SettingsPresenter::macroListsChanged() {
   const auto macros = shared_.macros().names();
-  FillUserMacroList(skin_, macros, texts_.text("caption_str4"));
+  FillUserMacroList(skin_, macros, texts_.text("caption_str0"));
   const settings::SettingsCache cache = shared_.cache();
   ShowButtonLabels(skin_, LabelsOf(cache, cache.activeProfile, macros, settingsTexts_));
   ShowProfileMarkers(skin_, cache);

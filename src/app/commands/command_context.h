@@ -44,30 +44,30 @@ struct CommandContext {
   settings::SettingsSession& session;
   UserPrompts& prompts;
   // Texts of the current language (messages, function and button names).
-  settings::Texts texts;
+  settings::Texts texts{};
   // The drag hint and progress overlay the window painter shows; may be null.
   skin::OverlayState* overlay = nullptr;
   // Told the selection and tag after a connect; may be null.
   device::DeviceListModel* deviceList = nullptr;
-  CommandState state;
+  CommandState state{};
 
   // ---- services of the window ----
   // A command job: interaction off now, the job on the device worker, interaction
   // back on when it ends.
-  std::function<void(Job)> runCommand;
+  std::function<void(Job)> runCommand{};
   // Device work that leaves interaction alone (immediate writes, timer work).
-  std::function<void(Job)> runJob;
-  std::function<void(int timerId, int milliseconds)> armTimer;
-  std::function<void(int timerId)> killTimer;
-  std::function<void()> hideWindow;
+  std::function<void(Job)> runJob{};
+  std::function<void(int timerId, int milliseconds)> armTimer{};
+  std::function<void(int timerId)> killTimer{};
+  std::function<void()> hideWindow{};
 
   // ---- hooks for other parts of the window ----
   // The macro page's own commands (recording, editor, library, stored macros);
   // returns true when it handled the event.
-  SkinEventHandler macroPage;
+  SkinEventHandler macroPage{};
   // The firmware upgrade of the only listed mouse, after the user accepted the
   // offer; runs on the device worker and returns when the upgrade has ended.
-  std::function<void(const std::string& devicePath)> upgradeFirmware;
+  std::function<void(const std::string& devicePath)> upgradeFirmware{};
 };
 
 }  // namespace vexmo::app

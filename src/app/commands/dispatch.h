@@ -10,6 +10,10 @@ namespace vexmo::app {
 void DispatchCommand(CommandContext& context, int commandId, skin::_SKIN_ELEMENT* element,
                      skin::_SKIN_ELEMENT* other, skin::SkinEvent event);
 
+// Requests `page` and runs the page switch (the device list or page 99 while no
+// mouse is selected).
+void RequestPage(CommandContext& context, int page);
+
 // What a settings timer of the window does when it fires (ids 2, 4, 5, 6, 8 and
 // 10): the deferred writes, the commit and the buttons of a switched profile, each
 // as a job on the device worker. Returns false for a timer it does not handle.

@@ -2,7 +2,7 @@
 // Each returns true when the event was its own.
 #pragma once
 
-#include "app/commands/command_context.h"
+#include "app/commands/dispatch.h"
 
 namespace vexmo::app::commands {
 
@@ -23,8 +23,6 @@ bool DpiPageCommands(CommandContext& context, const Event& event);
 bool IsMacroPageEvent(const Event& event);
 
 // Shared by the handlers.
-// Requests `page` and runs the page switch.
-void RequestPage(CommandContext& context, int page);
 // The device path of the connected mouse, empty when none.
 std::string SelectedPath(const CommandContext& context);
 

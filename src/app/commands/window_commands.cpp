@@ -31,12 +31,6 @@ std::string SelectedPath(const CommandContext& context) {
   return context.session.selectedPath();
 }
 
-void RequestPage(CommandContext& context, int page) {
-  context.state.requestedPage = page;
-  pages::SwitchPage(context.skin, context.state.requestedPage, !SelectedPath(context).empty(),
-                    context.state.devices.size());
-}
-
 bool WindowCommands(CommandContext& context, const Event& event) {
   if (event.kind == SE_DRAG_START) {
     if (context.overlay != nullptr) context.overlay->dragHint = DragHintOf(event.element, context.skin);
@@ -85,3 +79,13 @@ bool IsMacroPageEvent(const Event& event) {
 }
 
 }  // namespace vexmo::app::commands
+
+namespace vexmo::app {
+
+void RequestPage(CommandContext& context, int page) {
+  context.state.requestedPage = page;
+  pages::SwitchPage(context.skin, context.state.requestedPage,
+                    !commands::SelectedPath(context).empty(), context.state.devices.size());
+}
+
+}  // namespace vexmo::app

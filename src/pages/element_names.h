@@ -102,22 +102,46 @@ inline std::string Numbered(std::string_view prefix, int index) {
 }
 
 // Patterned names; `index` as the page layout counts it.
-inline std::string Profile(int index) { return Numbered("profile ", index); }  // 0..4
-inline std::string ButtonLabel(int position) { return Numbered("zz_button ", position); }
-inline std::string ButtonIcon(int position) { return Numbered("zz_button_pic ", position); }
-inline std::string ButtonIconLit(int position) { return Numbered("aa_button_pic ", position); }
-inline std::string ButtonOverlay(int position) { return Numbered("zz_button_pic_1 ", position); }
+inline std::string Profile(int index) {
+  return Numbered("profile ", index);
+}  // 0..4
+inline std::string ButtonLabel(int position) {
+  return Numbered("zz_button ", position);
+}
+inline std::string ButtonIcon(int position) {
+  return Numbered("zz_button_pic ", position);
+}
+inline std::string ButtonIconLit(int position) {
+  return Numbered("aa_button_pic ", position);
+}
+inline std::string ButtonOverlay(int position) {
+  return Numbered("zz_button_pic_1 ", position);
+}
 inline std::string ButtonOverlayLit(int position) {
   return Numbered("aa_button_pic_1 ", position);
 }
-inline std::string DpiGauge(int level) { return Numbered("z_dpi", level + 1); }  // level 0..3
-inline std::string DpiLevel(int level) { return Numbered("dpi level ", level + 1); }
-inline std::string LevelX(int level) { return Numbered("static x", level); }
-inline std::string LevelY(int level) { return Numbered("static y", level); }
-inline std::string PaletteTool(int index) { return Numbered("icon tool ", index); }  // 0..5
-inline std::string DevicePanel(int index) { return Numbered("device ", index); }     // 0..9
+inline std::string DpiGauge(int level) {
+  return Numbered("z_dpi", level + 1);
+}  // level 0..3
+inline std::string DpiLevel(int level) {
+  return Numbered("dpi level ", level + 1);
+}
+inline std::string LevelX(int level) {
+  return Numbered("static x", level);
+}
+inline std::string LevelY(int level) {
+  return Numbered("static y", level);
+}
+inline std::string PaletteTool(int index) {
+  return Numbered("icon tool ", index);
+}  // 0..5
+inline std::string DevicePanel(int index) {
+  return Numbered("device ", index);
+}  // 0..9
 
-inline std::string Str(std::string_view name) { return std::string(name); }
+inline std::string Str(std::string_view name) {
+  return std::string(name);
+}
 
 }  // namespace names
 }  // namespace vexmo::pages

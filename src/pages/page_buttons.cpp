@@ -133,8 +133,8 @@ void ButtonLabels(_SKIN_MANAGER& skin, const PageTexts& texts) {
     label->lineToPanelOff = b == 5 || b == 6 ? 1 : 0;
     skin.CreateImageElement(SmallIconId(b), names::ButtonIcon(b), EK_PICTURE, place.icon.x,
                             place.icon.y, "", kPageButtons, 0, 1);
-    skin.CreateImageElement(HighlightedIconId(b), names::ButtonIconLit(b), EK_PICTURE,
-                            place.icon.x, place.icon.y, "", kPageButtons, 0, 0);
+    skin.CreateImageElement(HighlightedIconId(b), names::ButtonIconLit(b), EK_PICTURE, place.icon.x,
+                            place.icon.y, "", kPageButtons, 0, 0);
     skin.CreateImageElement(OverlayId(b), names::ButtonOverlay(b), EK_PICTURE, place.overlay.x,
                             place.overlay.y, "", kPageButtons, 0, 1);
     skin.CreateImageElement(HighlightedOverlayId(b), names::ButtonOverlayLit(b), EK_PICTURE,

@@ -57,8 +57,8 @@ constexpr std::array<ElementSpec, 6> kPanels = {
 
 constexpr int kButtonTop = 580;
 
-constexpr ElementSpec TextButton(std::string_view name, int index, int command, std::string_view key,
-                                 std::string_view tip) {
+constexpr ElementSpec TextButton(std::string_view name, int index, int command,
+                                 std::string_view key, std::string_view tip) {
   return {.name = name,
           .kind = EK_BUTTON,
           .page = kPageControlPanel,

@@ -2,11 +2,10 @@
 #include <algorithm>
 #include <array>
 
-#include "pages/family_layout.h"
-#include "pages/pages.h"
-
 #include "pages/element_names.h"
+#include "pages/family_layout.h"
 #include "pages/page_steps.h"
+#include "pages/pages.h"
 
 namespace vexmo::pages::steps {
 

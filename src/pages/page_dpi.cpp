@@ -72,8 +72,8 @@ constexpr ElementSpec LevelValue(std::string_view name, int level, int column,
           .textColor = kSoftWhite};
 }
 
-constexpr ElementSpec Caption(std::string_view name, int x, int y, int width,
-                              std::string_view key, std::string_view literal = {}) {
+constexpr ElementSpec Caption(std::string_view name, int x, int y, int width, std::string_view key,
+                              std::string_view literal = {}) {
   return {.name = name,
           .kind = EK_LABEL,
           .page = kPageDpi,

@@ -120,8 +120,7 @@ constexpr std::array<ElementSpec, 6> kEditorTools = {
 };
 
 constexpr ElementSpec TextButton(std::string_view name, int x, int y, int width, int command,
-                                 std::string_view key, std::string_view tip,
-                                 unsigned flags = 0) {
+                                 std::string_view key, std::string_view tip, unsigned flags = 0) {
   return {.name = name,
           .kind = EK_BUTTON,
           .page = kPageMacros,
@@ -147,8 +146,7 @@ constexpr std::array<ElementSpec, 10> kButtons = {{
      .font = 2,
      .color2 = kPanelFill},
     TextButton(names::kLoadMacro, kEditorX, 578, 195, 82, "button_str10", "button_tip_str10"),
-    TextButton(names::kSaveMacro, kEditorX + 205, 578, 195, 83, "button_str11",
-               "button_tip_str11"),
+    TextButton(names::kSaveMacro, kEditorX + 205, 578, 195, 83, "button_str11", "button_tip_str11"),
     TextButton(names::kRecord, kColumnX, 96, kColumnWidth, 210, "button_str4", "button_tip_str4"),
     TextButton(names::kStop, kColumnX, 96, kColumnWidth, 211, "button_str5", "button_tip_str5",
                kHidden),

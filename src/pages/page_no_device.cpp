@@ -7,9 +7,9 @@ namespace vexmo::pages::steps {
 using namespace skin;
 
 void NoDevice(_SKIN_MANAGER& skin, const PageTexts& texts) {
-  _SKIN_ELEMENT* e = skin.CreateToggleLabel(names::Str(names::kDeviceNotFound), kPageNoDevice, 270,
-                                            245, 460, 120, kWhite, 0xC0303034, 0xC0303034, 0,
-                                            texts.deviceNotFound(), 0);
+  _SKIN_ELEMENT* e =
+      skin.CreateToggleLabel(names::Str(names::kDeviceNotFound), kPageNoDevice, 270, 245, 460, 120,
+                             kWhite, 0xC0303034, 0xC0303034, 0, texts.deviceNotFound(), 0);
   e->fontIndex = 5;
 }
 

@@ -25,8 +25,8 @@ _SKIN_ELEMENT* CreateOne(_SKIN_MANAGER& skin, const ElementSpec& r, const std::s
                                 r.maximum, r.textColor, r.color2, r.color3, r.color4, r.command,
                                 r.normal);
     case EK_PROGRESS:
-      return skin.CreateProgressBar(name, r.page, r.x, r.y, r.width, r.height, r.color2,
-                                    r.color3, r.color4);
+      return skin.CreateProgressBar(name, r.page, r.x, r.y, r.width, r.height, r.color2, r.color3,
+                                    r.color4);
     case EK_CHECK:
       return skin.CreateCheckBox(name, r.page, text, r.x, r.y, r.width, r.height, r.textColor,
                                  r.normal, r.hover, r.command);

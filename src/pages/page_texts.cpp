@@ -38,13 +38,13 @@ PageTexts PageTexts::fromLanguageTables(const i18n::LanguageTables& tables) {
 }
 
 settings::Texts PageTexts::settingsTexts() const {
-  return settings::Texts([lookup = lookup_](std::string_view family,
-                                            int index) -> std::optional<std::string> {
-    if (!lookup || index < 0) return std::nullopt;
-    std::string found = lookup(std::string(family) + std::to_string(index));
-    if (found.empty()) return std::nullopt;
-    return found;
-  });
+  return settings::Texts(
+      [lookup = lookup_](std::string_view family, int index) -> std::optional<std::string> {
+        if (!lookup || index < 0) return std::nullopt;
+        std::string found = lookup(std::string(family) + std::to_string(index));
+        if (found.empty()) return std::nullopt;
+        return found;
+      });
 }
 
 std::string PageTexts::text(std::string_view key) const {

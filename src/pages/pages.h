@@ -41,8 +41,8 @@ void ResetPicturesForConnect(skin::_SKIN_MANAGER& skin, std::string_view familyK
 void ShowButtonSelection(skin::_SKIN_MANAGER& skin, int position, std::string_view familyKey);
 
 // Replaces the device panels with one per entry (at most ten); marks `selectedRow`.
-void ShowDevicePanels(skin::_SKIN_MANAGER& skin, const std::vector<device::DeviceListEntry>& entries,
-                      int selectedRow);
+void ShowDevicePanels(skin::_SKIN_MANAGER& skin,
+                      const std::vector<device::DeviceListEntry>& entries, int selectedRow);
 
 // Repaints the whole window.
 void RepaintAll(skin::_SKIN_MANAGER& skin);

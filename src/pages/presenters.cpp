@@ -124,8 +124,8 @@ void DeviceListPresenter::deviceListRefreshed(const std::vector<device::DeviceLi
   if (services_.devicesChanged) services_.devicesChanged(entries);
   ShowDevicePanels(skin_, entries, selectedRow);
   // With no mouse selected the list decides between the device list and page 99.
-  if (services_.showPage && (skin_.currentPage == kPageDeviceList ||
-                             skin_.currentPage == kPageNoDevice)) {
+  if (services_.showPage &&
+      (skin_.currentPage == kPageDeviceList || skin_.currentPage == kPageNoDevice)) {
     services_.showPage(kPageDeviceList);
   }
 }

@@ -1,11 +1,12 @@
 // The user commands against an emulated mouse: the requests each sends (from the
 // mouse's own trace), and what the pages show afterwards. Device jobs run at once;
 // the window's timers are a table that the tests move through by hand.
+#include "device/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "device/commands.h"
 #include "pages/element_names.h"
 #include "settings/settings_model.h"
 #include "skin/skin_fakes.h"
@@ -182,11 +183,13 @@ TEST_F(CommandsTest, DefaultAndANaturalFunctionBothGiveTheButtonBack) {
     Connect();
     const auto id = settings::kPositions[static_cast<std::size_t>(c.position)].buttonId;
     Drop("list macro", "Copy", c.position);
-    EXPECT_EQ(Requests(), (std::vector<Bytes>{B(device::request::writeButton(0, id, true, 0xFF32))}));
+    EXPECT_EQ(Requests(),
+              (std::vector<Bytes>{B(device::request::writeButton(0, id, true, 0xFF32))}));
     EXPECT_EQ(E(pages::names::ButtonLabel(c.position)).text, "Copy");
     Clear();
     Drop("list macro", c.function, c.position);
-    EXPECT_EQ(Requests(), (std::vector<Bytes>{B(device::request::writeButton(0, id, false, 0xFFFF))}));
+    EXPECT_EQ(Requests(),
+              (std::vector<Bytes>{B(device::request::writeButton(0, id, false, 0xFFFF))}));
     EXPECT_EQ(Cache().buttonStatus[0][static_cast<std::size_t>(c.position)], 0);
     EXPECT_EQ(Cache().buttonCode[0][static_cast<std::size_t>(c.position)], 0xFFFF);
     EXPECT_EQ(E(pages::names::ButtonLabel(c.position)).text,
@@ -207,7 +210,8 @@ TEST_F(CommandsTest, DoubleClickAssignsToTheSelectedLabelOnlyAndMarksTheProfile)
   DoubleClick("list macro", "Paste");
   EXPECT_EQ(Requests(), (std::vector<Bytes>{B(device::request::writeButton(0, 6, true, 0xFF38))}));
   EXPECT_EQ(E("zz_button 7").text, "Paste");
-  EXPECT_EQ(E("list macro").rows[static_cast<std::size_t>(E("list macro").selectedRow)].marks[0], 1);
+  EXPECT_EQ(E("list macro").rows[static_cast<std::size_t>(E("list macro").selectedRow)].marks[0],
+            1);
 
   Clear();
   rig->activate("bt_nofunc");
@@ -288,9 +292,9 @@ TEST_F(CommandsTest, DragHintFollowsTheSourceAndCancelClearsIt) {
     std::string source;
     int hint;
   };
-  for (const Case& c : {Case{"list macro", 2}, Case{"list macro 3", 5}, Case{"list macro 2", 1},
-                        Case{"list macro edit", 1}, Case{"list macro pc", 3},
-                        Case{"icon tool 3", 4}}) {
+  for (const Case& c :
+       {Case{"list macro", 2}, Case{"list macro 3", 5}, Case{"list macro 2", 1},
+        Case{"list macro edit", 1}, Case{"list macro pc", 3}, Case{"icon tool 3", 4}}) {
     _SKIN_ELEMENT& e = E(c.source);
     rig->dispatch(e.commandId, &e, &e, skin::SE_DRAG_START);
     EXPECT_EQ(rig->painter.overlay.dragHint, c.hint) << c.source;

@@ -1,11 +1,12 @@
 // The pages as created: every name exists once, the page switch, the family layout
 // of the button page and the device panels.
+#include "pages/pages.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "pages/family_layout.h"
-#include "pages/pages.h"
 #include "skin/skin_fakes.h"
 
 namespace vexmo::pages {
@@ -33,8 +34,8 @@ class PagesTest : public ::testing::Test {
   }
   std::set<std::string> SelectedTabs() const {
     std::set<std::string> out;
-    for (std::string_view tab : {names::kTabHome, names::kTabList, names::kTabButton,
-                                 names::kTabMacro, names::kTabDpi}) {
+    for (std::string_view tab :
+         {names::kTabHome, names::kTabList, names::kTabButton, names::kTabMacro, names::kTabDpi}) {
       if (skin.FindElement(names::Str(tab))->selected != 0) out.insert(names::Str(tab));
     }
     return out;
@@ -64,23 +65,40 @@ TEST_F(PagesTest, EveryNameThePagesUseExistsOnceWithItsCommand) {
     int command;
   };
   const std::vector<Command> commands = {
-      {"tab home", skin::EK_TAB, 7},       {"tab list", skin::EK_TAB, 9},
-      {"tab button", skin::EK_TAB, 4},     {"tab macro", skin::EK_TAB, 5},
-      {"tab dpi", skin::EK_TAB, 6},        {"_close", skin::EK_BUTTON, 1},
-      {"function button", skin::EK_RADIO, 55}, {"function macro", skin::EK_RADIO, 58},
-      {"function dpi", skin::EK_RADIO, 56}, {"bt_backup", skin::EK_BUTTON, 96},
-      {"bt_restore", skin::EK_BUTTON, 97},  {"bt_reset", skin::EK_BUTTON, 98},
-      {"profile 4", skin::EK_TAB, 14},      {"zz_button 10", skin::EK_CALLOUT, 110},
-      {"list macro", skin::EK_LIST, 99},    {"list macro 3", skin::EK_LIST, 99},
-      {"bt_defaults", skin::EK_BUTTON, 92}, {"bt_nofunc", skin::EK_BUTTON, 93},
-      {"list macro 2", skin::EK_LIST, 90},  {"list macro edit", skin::EK_LIST, 91},
-      {"list macro pc", skin::EK_LIST, 92}, {"record check", skin::EK_CHECK, 41},
-      {"icon tool 5", skin::EK_BUTTON, 205}, {"icon tool delete", skin::EK_BUTTON, 215},
-      {"icon tool stop", skin::EK_BUTTON, 211}, {"dpi level 4", skin::EK_TAB, 33},
-      {"dpi x", skin::EK_SLIDER, 20},       {"dpi y value", skin::EK_SPIN, 23},
-      {"x y indep", skin::EK_CHECK, 40},    {"angle snap", skin::EK_CHECK, 42},
-      {"report rate", skin::EK_SLIDER, 24}, {"wheel rate", skin::EK_SLIDER, 25},
-      {"device not found", skin::EK_TOGGLE, 0}, {"memory process bar", skin::EK_PROGRESS, 0},
+      {"tab home", skin::EK_TAB, 7},
+      {"tab list", skin::EK_TAB, 9},
+      {"tab button", skin::EK_TAB, 4},
+      {"tab macro", skin::EK_TAB, 5},
+      {"tab dpi", skin::EK_TAB, 6},
+      {"_close", skin::EK_BUTTON, 1},
+      {"function button", skin::EK_RADIO, 55},
+      {"function macro", skin::EK_RADIO, 58},
+      {"function dpi", skin::EK_RADIO, 56},
+      {"bt_backup", skin::EK_BUTTON, 96},
+      {"bt_restore", skin::EK_BUTTON, 97},
+      {"bt_reset", skin::EK_BUTTON, 98},
+      {"profile 4", skin::EK_TAB, 14},
+      {"zz_button 10", skin::EK_CALLOUT, 110},
+      {"list macro", skin::EK_LIST, 99},
+      {"list macro 3", skin::EK_LIST, 99},
+      {"bt_defaults", skin::EK_BUTTON, 92},
+      {"bt_nofunc", skin::EK_BUTTON, 93},
+      {"list macro 2", skin::EK_LIST, 90},
+      {"list macro edit", skin::EK_LIST, 91},
+      {"list macro pc", skin::EK_LIST, 92},
+      {"record check", skin::EK_CHECK, 41},
+      {"icon tool 5", skin::EK_BUTTON, 205},
+      {"icon tool delete", skin::EK_BUTTON, 215},
+      {"icon tool stop", skin::EK_BUTTON, 211},
+      {"dpi level 4", skin::EK_TAB, 33},
+      {"dpi x", skin::EK_SLIDER, 20},
+      {"dpi y value", skin::EK_SPIN, 23},
+      {"x y indep", skin::EK_CHECK, 40},
+      {"angle snap", skin::EK_CHECK, 42},
+      {"report rate", skin::EK_SLIDER, 24},
+      {"wheel rate", skin::EK_SLIDER, 25},
+      {"device not found", skin::EK_TOGGLE, 0},
+      {"memory process bar", skin::EK_PROGRESS, 0},
   };
   for (const Command& c : commands) {
     EXPECT_EQ(E(c.name).kind, c.kind) << c.name;
@@ -142,9 +160,9 @@ TEST_F(PagesTest, WithAMouseSelectedExactlyTheRequestedTabIsSelected) {
 TEST_F(PagesTest, Za6HidesPositionsFiveAndSixAndStacksTheOthersInOrder) {
   ApplyFamilyLayout(skin, "za6");
   for (int b = 0; b < kButtonCount; ++b) {
-    for (const std::string& n : {names::ButtonLabel(b), names::ButtonIcon(b),
-                                 names::ButtonIconLit(b), names::ButtonOverlay(b),
-                                 names::ButtonOverlayLit(b)}) {
+    for (const std::string& n :
+         {names::ButtonLabel(b), names::ButtonIcon(b), names::ButtonIconLit(b),
+          names::ButtonOverlay(b), names::ButtonOverlayLit(b)}) {
       if (b == 5 || b == 6) {
         EXPECT_EQ(E(n).visible, 0) << n;
       }
@@ -188,8 +206,8 @@ TEST_F(PagesTest, OtherFamiliesShowElevenLabelsWithRowsThreeAndFourSwapped) {
 }
 
 TEST_F(PagesTest, DevicePanelsFollowTheListAndCarryTheirMouse) {
-  device::DeviceListEntry a{"path-a", "za6", "ZA6 - Wired  Mouse", " , EEPROM: 8K", 1, 60, 0x2000,
-                            0x1234};
+  device::DeviceListEntry a{"path-a", "za6", "ZA6 - Wired  Mouse", " , EEPROM: 8K", 1, 60,
+                            0x2000,   0x1234};
   device::DeviceListEntry b{"path-b", "rv10", "ZT-50XQN", " , EEPROM: 16K", 8, 60, 0x4000, 1};
   ShowDevicePanels(skin, {a, b}, 1);
   const _SKIN_ELEMENT& first = E("device 0");

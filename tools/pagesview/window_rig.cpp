@@ -70,12 +70,12 @@ WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs) {
   settings::SessionOptions options;
   options.texts = texts.settingsTexts();
   options.today = [] { return std::string("2026-12-12"); };
-  session = std::make_unique<settings::SettingsSession>(*lib, shared, *settingsView, *progress,
-                                                        options);
+  session =
+      std::make_unique<settings::SettingsSession>(*lib, shared, *settingsView, *progress, options);
   deviceList = std::make_unique<device::DeviceListModel>(*lib, *listView);
 
-  context = std::make_unique<app::CommandContext>(app::CommandContext{
-      .skin = skin, .lib = *lib, .session = *session, .prompts = prompts});
+  context = std::make_unique<app::CommandContext>(
+      app::CommandContext{.skin = skin, .lib = *lib, .session = *session, .prompts = prompts});
   context->texts = texts.settingsTexts();
   context->overlay = &painter.overlay;
   context->deviceList = deviceList.get();

@@ -48,8 +48,8 @@ void AssignRow(CommandContext& context, int position, const _LIST_ITEM& row) {
   if (position < 0 || position >= settings::kPositionCount) return;
   if (IsGroupText(row.text) || row.id == kFixedRowId) return;
   const auto& natural = settings::kPositions[static_cast<std::size_t>(position)].naturalCode;
-  const bool builtIn = row.id == settings::kDefaultEntryCode ||
-                       (position < 5 && natural && *natural == row.id);
+  const bool builtIn =
+      row.id == settings::kDefaultEntryCode || (position < 5 && natural && *natural == row.id);
   const settings::ButtonSetting setting =
       builtIn ? settings::ButtonSetting{}
               : settings::ButtonSetting{settings::kAssigned, static_cast<std::uint16_t>(row.id)};

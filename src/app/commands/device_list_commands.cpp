@@ -11,7 +11,7 @@ using namespace skin;
 
 namespace {
 
-constexpr int kUpgradeFamily = 8;       // family code of the mice the upgrade is for
+constexpr int kUpgradeFamily = 8;        // family code of the mice the upgrade is for
 constexpr int kNeedsFirmwareBelow = 59;  // "rv10" mice below this firmware must upgrade
 
 constexpr int kMsgMoreThanOneMouse = 23;

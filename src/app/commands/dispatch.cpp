@@ -11,9 +11,9 @@ void DispatchCommand(CommandContext& context, int commandId, skin::_SKIN_ELEMENT
     if (context.macroPage) context.macroPage(commandId, element, other, event);
     return;
   }
-  for (auto* handler : {&commands::WindowCommands, &commands::ControlPanelCommands,
-                        &commands::DeviceListCommands, &commands::ButtonPageCommands,
-                        &commands::DpiPageCommands}) {
+  for (auto* handler :
+       {&commands::WindowCommands, &commands::ControlPanelCommands, &commands::DeviceListCommands,
+        &commands::ButtonPageCommands, &commands::DpiPageCommands}) {
     if (handler(context, e)) return;
   }
 }

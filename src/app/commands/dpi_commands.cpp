@@ -17,7 +17,9 @@ constexpr int kWheelDelayMs = 500;
 struct Axis {
   bool x;
   int timer() const { return x ? settings::kDpiXTimer : settings::kDpiYTimer; }
-  std::string slider() const { return pages::names::Str(x ? pages::names::kDpiX : pages::names::kDpiY); }
+  std::string slider() const {
+    return pages::names::Str(x ? pages::names::kDpiX : pages::names::kDpiY);
+  }
   std::string spin() const {
     return pages::names::Str(x ? pages::names::kDpiXValue : pages::names::kDpiYValue);
   }

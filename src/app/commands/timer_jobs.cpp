@@ -11,10 +11,12 @@ bool OnSettingsTimer(CommandContext& context, int timerId) {
       if (session->takeProfileToShow()) context.runJob([session] { session->readButtons(); });
       return true;
     case settings::kDpiXTimer:
-      context.runJob([session, level = context.state.dpiXLevel] { session->writeDpiXWorker(level); });
+      context.runJob(
+          [session, level = context.state.dpiXLevel] { session->writeDpiXWorker(level); });
       return true;
     case settings::kDpiYTimer:
-      context.runJob([session, level = context.state.dpiYLevel] { session->writeDpiYWorker(level); });
+      context.runJob(
+          [session, level = context.state.dpiYLevel] { session->writeDpiYWorker(level); });
       return true;
     case settings::kCommitTimer:
       context.runJob([session] { session->commitWorker(); });

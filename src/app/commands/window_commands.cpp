@@ -33,7 +33,8 @@ std::string SelectedPath(const CommandContext& context) {
 
 bool WindowCommands(CommandContext& context, const Event& event) {
   if (event.kind == SE_DRAG_START) {
-    if (context.overlay != nullptr) context.overlay->dragHint = DragHintOf(event.element, context.skin);
+    if (context.overlay != nullptr)
+      context.overlay->dragHint = DragHintOf(event.element, context.skin);
     pages::RepaintAll(context.skin);
     return true;
   }

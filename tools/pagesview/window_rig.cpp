@@ -52,12 +52,13 @@ pages::PresenterServices WindowRig::services() {
   return s;
 }
 
-WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs) {
+WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs, Pacer* transportPacer) {
   for (std::size_t i = 0; i < configs.size(); ++i) {
     mice.push_back(emu::EmulatedMouse::create(configs[i], static_cast<int>(i)));
     backend.addMouse(mice.back());
   }
-  lib = std::make_unique<device::gmlib>(backend, pacer);
+  lib = std::make_unique<device::gmlib>(backend,
+                                        transportPacer != nullptr ? *transportPacer : pacer);
   painter.LoadDefaultImages();
   const pages::PageTexts texts;
   pages::CreateAllPages(skin, texts);

@@ -82,7 +82,8 @@ class RigHost final : public skin::SkinHost {
 
 class WindowRig {
  public:
-  explicit WindowRig(const std::vector<emu::MouseConfig>& mice);
+  // The transport pauses go to `pacer`, or to the recording pacer `pacer` below.
+  explicit WindowRig(const std::vector<emu::MouseConfig>& mice, Pacer* transportPacer = nullptr);
   ~WindowRig();
 
   // The device-list refresh, as timer 7 runs it.

@@ -130,7 +130,7 @@ void NamedSignal::acceptPending() {
                           peer.uid == ::geteuid();
     ::close(client);
     if (sameUser) {
-      emit pulsed();
+      Q_EMIT pulsed();
     }
   }
 }

@@ -54,7 +54,7 @@ class NamedSignal : public QObject {
   // no listening owner was reached. Never blocks.
   bool pulse();
 
- signals:
+ Q_SIGNALS:
   void pulsed();
 
  private:

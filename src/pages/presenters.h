@@ -31,7 +31,10 @@ struct PresenterServices {
 class SettingsPresenter : public settings::SettingsView {
  public:
   SettingsPresenter(skin::_SKIN_MANAGER& skin, const settings::SharedSettings& shared,
-                    const PageTexts& texts, PresenterServices services);
+                    const PageTexts& texts, PresenterServices services = {});
+  // The services may come after construction (they usually need the dispatcher's
+  // context, which needs the session this view serves).
+  void setServices(PresenterServices services) { services_ = std::move(services); }
 
   void showActiveProfile(int profile) override;
   void showProfileName(int profile, const std::string& text) override;
@@ -70,8 +73,9 @@ class ProgressPresenter : public settings::ProgressSink {
 
 class DeviceListPresenter : public device::DeviceListObserver {
  public:
-  DeviceListPresenter(skin::_SKIN_MANAGER& skin, PresenterServices services)
+  explicit DeviceListPresenter(skin::_SKIN_MANAGER& skin, PresenterServices services = {})
       : skin_(skin), services_(std::move(services)) {}
+  void setServices(PresenterServices services) { services_ = std::move(services); }
   void deviceListRefreshed(const std::vector<device::DeviceListEntry>& entries,
                            int selectedRow) override;
   void scheduleRefresh(std::chrono::milliseconds delay) override;

@@ -1,5 +1,6 @@
 #include "window_rig.h"
 
+#include "app/commands/presenter_services.h"
 #include "device/notification.h"
 #include "pages/page_texts.h"
 
@@ -36,22 +37,6 @@ std::optional<int> TimerTable::takeDue(std::int64_t until) {
   return id;
 }
 
-pages::PresenterServices WindowRig::services() {
-  pages::PresenterServices s;
-  s.showPage = [this](int page) { app::RequestPage(*context, page); };
-  s.armTimer = [this](int id, int ms) { timers.arm(id, ms); };
-  s.killTimer = [this](int id) { timers.kill(id); };
-  s.devicesChanged = [this](const std::vector<device::DeviceListEntry>& entries) {
-    context->state.devices = entries;
-  };
-  s.selectionLost = [this] {
-    session->clearSelection();
-    session->forgetSettings();
-    app::RequestPage(*context, pages::kPageDeviceList);
-  };
-  return s;
-}
-
 WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs, Pacer* transportPacer) {
   for (std::size_t i = 0; i < configs.size(); ++i) {
     mice.push_back(emu::EmulatedMouse::create(configs[i], static_cast<int>(i)));
@@ -64,9 +49,9 @@ WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs, Pacer* transp
   pages::CreateAllPages(skin, texts);
   painter.SetPaintingEnabled(true);
 
-  settingsView = std::make_unique<pages::SettingsPresenter>(skin, shared, texts, services());
+  settingsView = std::make_unique<pages::SettingsPresenter>(skin, shared, texts);
   progressView = std::make_unique<pages::ProgressPresenter>(skin, painter.overlay);
-  listView = std::make_unique<pages::DeviceListPresenter>(skin, services());
+  listView = std::make_unique<pages::DeviceListPresenter>(skin);
   progress = std::make_unique<settings::Progress>(progressView.get());
   settings::SessionOptions options;
   options.texts = texts.settingsTexts();
@@ -92,6 +77,8 @@ WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs, Pacer* transp
   };
   context->armTimer = [this](int id, int ms) { timers.arm(id, ms); };
   context->killTimer = [this](int id) { timers.kill(id); };
+  settingsView->setServices(app::PresenterServicesFor(*context));
+  listView->setServices(app::PresenterServicesFor(*context));
   // The mouse's notification reports reach the session, as the window routes them.
   backend.setEventSink([this](const hid::Event& event) {
     if (event.kind != hid::Event::Kind::Input) return;

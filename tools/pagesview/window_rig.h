@@ -119,9 +119,6 @@ class WindowRig {
   std::unique_ptr<settings::SettingsSession> session;
   std::unique_ptr<device::DeviceListModel> deviceList;
   std::unique_ptr<app::CommandContext> context;
-
- private:
-  pages::PresenterServices services();
 };
 
 }  // namespace vexmo::rig

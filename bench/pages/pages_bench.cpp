@@ -66,7 +66,10 @@ void BM_ConnectOverMandatedPauses(benchmark::State& state) {
   state.counters["wall_s"] = wall;
   state.counters["ratio"] = wall / mandated;
 }
-BENCHMARK(BM_ConnectOverMandatedPauses)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectOverMandatedPauses)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,8 +42,8 @@ WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs, Pacer* transp
     mice.push_back(emu::EmulatedMouse::create(configs[i], static_cast<int>(i)));
     backend.addMouse(mice.back());
   }
-  lib = std::make_unique<device::gmlib>(backend,
-                                        transportPacer != nullptr ? *transportPacer : pacer);
+  lib =
+      std::make_unique<device::gmlib>(backend, transportPacer != nullptr ? *transportPacer : pacer);
   painter.LoadDefaultImages();
   const pages::PageTexts texts;
   pages::CreateAllPages(skin, texts);

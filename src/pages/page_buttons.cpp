@@ -6,6 +6,7 @@
 #include "pages/element_names.h"
 #include "pages/family_layout.h"
 #include "pages/page_steps.h"
+#include "settings/settings_model.h"
 
 namespace vexmo::pages::steps {
 
@@ -150,6 +151,8 @@ void Profiles(_SKIN_MANAGER& skin, const PageTexts& texts) {
     CreateElements(skin, std::span(&row, 1), texts);
     _SKIN_ELEMENT* e = skin.FindElement(name);
     e->selected = p == 0 ? 1 : 0;
+    // The in-place editor stops where the mouse's name slot ends.
+    e->editMaxChars = settings::profileNameLimit(p);
   }
 }
 

@@ -11,6 +11,7 @@ void NoDevice(_SKIN_MANAGER& skin, const PageTexts& texts) {
       skin.CreateToggleLabel(names::Str(names::kDeviceNotFound), kPageNoDevice, 270, 245, 460, 120,
                              kWhite, 0xC0303034, 0xC0303034, 0, texts.deviceNotFound(), 0);
   e->fontIndex = 5;
+  e->textAlign = 1;
 }
 
 }  // namespace vexmo::pages::steps

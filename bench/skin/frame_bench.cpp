@@ -5,7 +5,7 @@
 
 #include <QGuiApplication>
 
-#include "skin/skin_demo.h"
+#include "skinview/skin_demo.h"
 
 namespace {
 
@@ -18,8 +18,10 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
   WindowPainter window(skin);
   vexmo::skin::demo::PrepareImages(skin, window);
   vexmo::skin::demo::BuildBusyPage(skin);
+  vexmo::skin::demo::SetSpotlights(skin, window);
   const bool overlays = state.range(0) != 0;
-  window.overlay.dragHint = overlays ? 2 : 0;
+  window.overlay.dragHint =
+      overlays ? vexmo::skin::DragHint::Function : vexmo::skin::DragHint::None;
   window.overlay.progressVisible = overlays;
   window.overlay.progress = 0.456;
   window.SetPaintingEnabled(true);

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include <algorithm>
+#include "common/ascii_case.h"
 
 namespace vexmo::app {
 namespace {
@@ -12,19 +12,11 @@ bool hasOption(std::string_view line, std::string_view option) {
   return at != std::string_view::npos && at > 0;
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return lower;
-}
-
 }  // namespace
 
 StartOptions parseCommandLine(std::string_view commandLine) {
   StartOptions options;
-  options.commandLine = lowerCase(commandLine);
+  options.commandLine = lowerAscii(commandLine);
   const std::string_view line = options.commandLine;
   if (line.empty()) {
     return options;

@@ -1,7 +1,8 @@
 #include "cli/console.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "common/ascii_case.h"
 
 namespace vexmo::cli {
 
@@ -9,9 +10,8 @@ namespace {
 
 constexpr int kBarWidth = 40;
 
-bool isYes(std::string answer) {
-  std::transform(answer.begin(), answer.end(), answer.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool isYes(std::string_view text) {
+  const std::string answer = lowerAscii(text);
   return answer == "y" || answer == "yes" || answer == "ok";
 }
 

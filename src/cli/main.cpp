@@ -9,7 +9,7 @@
 
 #include "cli/vexmoctl.h"
 #include "i18n/language_tables.h"
-#include "platform/hid/hid_source.h"
+#include "wiring/hid_source.h"
 
 int main(int argc, char** argv) {
   // The language of the window: set.ini and language.ini beside the program.

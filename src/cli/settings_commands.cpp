@@ -1,9 +1,9 @@
 // show and the set commands.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "cli/command_context.h"
+#include "common/ascii_case.h"
 #include "device/commands.h"
 #include "settings/settings_model.h"
 
@@ -19,13 +19,6 @@ std::string hex4(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFF);
   return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 Json buttonJson(int position, settings::ButtonSetting b, const std::string& label) {
@@ -92,7 +85,7 @@ struct ButtonChoice {
 // English), "default", "disable", a code, or macro:SLOT.
 std::optional<ButtonChoice> parseFunction(CommandContext& c, const std::string& text) {
   const settings::MacroTable table = c.shared.macros();
-  if (lower(text).starts_with("macro:")) {
+  if (lowerAscii(text).starts_with("macro:")) {
     const auto slot = c.number(text.substr(6), 0, settings::kMacroSlotCount - 1, "SLOT");
     if (!slot) return std::nullopt;
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(*slot)];
@@ -102,10 +95,10 @@ std::optional<ButtonChoice> parseFunction(CommandContext& c, const std::string& 
     }
     return ButtonChoice{std::nullopt, s.start};
   }
-  const std::string wanted = lower(text);
+  const std::string wanted = lowerAscii(text);
   for (int i = 0; i < static_cast<int>(settings::kFunctionTable.size()); ++i) {
-    if (wanted == lower(c.texts.functionName(i)) ||
-        wanted == lower(settings::kFunctionTable[static_cast<std::size_t>(i)].defaultName)) {
+    if (wanted == lowerAscii(c.texts.functionName(i)) ||
+        wanted == lowerAscii(settings::kFunctionTable[static_cast<std::size_t>(i)].defaultName)) {
       return ButtonChoice{i, std::nullopt};
     }
   }

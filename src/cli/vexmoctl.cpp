@@ -6,7 +6,7 @@
 #include "cli/command_context.h"
 #include "device/commands.h"
 #include "device/device_list.h"
-#include "platform/hid/hid_source.h"
+#include "wiring/hid_source.h"
 
 namespace vexmo::cli {
 
@@ -28,7 +28,7 @@ class ListResult final : public device::DeviceListObserver {
   void selectionLost() override {}
 };
 
-// A source of a form the backends know (hid_source.h), whether or not it can
+// A source of a form the backends know (wiring/hid_source.h), whether or not it can
 // be set up: an unknown form is a usage error, a missing file a failure.
 bool knownSourceForm(std::string_view source) {
   return source == "system" || source == "emulator" || source.starts_with("emulator:") ||

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/command_context.h"
+#include "device/families.h"
 #include "isp/firmware_image.h"
 #include "isp/isp_programmer.h"
 
@@ -11,11 +12,9 @@ namespace vexmo::cli {
 
 namespace {
 
-// What the upgrade hands the ISP library.
-constexpr std::string_view kUpgradeChip = "SN8F2288";
+// What the upgrade hands the ISP library besides the family's chip.
 constexpr std::uint16_t kUpgradeProductId = 0x0098;
 constexpr std::string_view kUpgradePassword = "58204736";
-constexpr int kUpgradeFamily = 8;
 // Polls without a change of progress before the upgrade counts as stuck, and
 // the count a second password rejection starts from.
 constexpr int kIdleLimit = 11500;
@@ -73,9 +72,8 @@ int runFirmwareUpgrade(CommandContext& c) {
     c.prompter.message(c.words.text("msg_str", 23), caption);
     return kExitFailure;
   }
-  if (c.mouse().family != kUpgradeFamily) {
-    return c.fail("this mouse's controller cannot be upgraded");
-  }
+  const std::string_view chip = device::familyOf(c.mouse().family).upgradeChip;
+  if (chip.empty()) return c.fail("this mouse's controller cannot be upgraded");
   std::string error;
   std::vector<std::uint8_t> image = isp::loadFirmwareFile(*c.invocation.image, &error);
   if (image.empty()) return c.fail(error);
@@ -105,7 +103,7 @@ int runFirmwareUpgrade(CommandContext& c) {
   c.progress.show(0.0);
   for (bool attempt = true; attempt;) {
     attempt = false;
-    if (!isp.SetChipName(kUpgradeChip) || !isp.SetVendorId(*vendorId) ||
+    if (!isp.SetChipName(chip) || !isp.SetVendorId(*vendorId) ||
         !isp.SetProductId(kUpgradeProductId) || !isp.LoadFirmware(image) ||
         !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
       c.progress.hide();

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ascii_case.h"
 #include "device/commands.h"
-#include "device/path_text.h"
+#include "device/families.h"
 
 namespace vexmo::device {
 namespace {
@@ -19,33 +20,17 @@ std::string format(const char* pattern, Args... args) {
 }  // namespace
 
 std::string familyImageKey(int family) {
-  switch (family) {
-    case 1:
-      return "za6";
-    case 7:
-      return "ra19";
-    case 8:
-      return "rv10";
-    default:
-      return "rv9";
-  }
+  return std::string(familyOf(family).key);
 }
 
 std::string deviceDisplayText(int family, std::uint16_t id, int firmware, int languageId) {
   const char* prefix = languageId == kLanguageJapanese ? "ヴェクスモマウス" : "Vexmo Mouse ";
   const unsigned shownId = id;
-  switch (family) {
-    case 0:
-      return format("DO8 - Wired  Mouse (id: %04X) , Firmware: v%d", shownId, firmware);
-    case 1:
-      return format("ZA6 - Wired  Mouse (id: %04X) , Firmware: v%d", shownId, firmware);
-    case 7:
-      return format("RA19 - Wired / Wireless Mouse (id: %04X) , Firmware: v%d", shownId, firmware);
-    case 8:
-      return format("%sZT-50XQN\nid: %04X , Firmware: v%d", prefix, shownId, firmware);
-    default:
-      return format("%sZT-40XQN\nid: %04X , Firmware: v%d", prefix, shownId, firmware);
+  const std::string name(familyOf(family).name);
+  if (familyOf(family).makerPrefixed) {
+    return format("%s%s\nid: %04X , Firmware: v%d", prefix, name.c_str(), shownId, firmware);
   }
+  return format("%s (id: %04X) , Firmware: v%d", name.c_str(), shownId, firmware);
 }
 
 std::string memoryDisplayText(int memorySize) {
@@ -159,14 +144,14 @@ void DeviceListModel::redetect() {
 
 void DeviceListModel::interfaceNotice(const hid::Event& event) {
   if (event.kind == hid::Event::Kind::Input) return;
-  const std::string name = lowerCase(event.path);
+  const std::string name = lowerAscii(event.path);
   bool lostSelection = false;
   bool completed = false;
   {
     std::lock_guard guard(stateLock_);
     if (upgradeRunning_) return;
     if (event.kind == hid::Event::Kind::Removal && !selectedPath_.empty() &&
-        equalsIgnoringCase(selectedPath_, name)) {
+        equalsIgnoringAsciiCase(selectedPath_, name)) {
       selectedPath_.clear();
       tag_.reset();
       lostSelection = true;

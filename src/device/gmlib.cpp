@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
-#include "device/commands.h"
-#include "device/path_text.h"
+#include "common/ascii_case.h"
+#include "device/families.h"
 
 namespace vexmo::device {
 namespace {
@@ -72,76 +71,6 @@ bool gmlib::sendCommand(const std::string& devicePath, std::span<std::uint8_t> r
   return exchangeReport(request, reply, device.handle(), kReportLength, delayMs);
 }
 
-std::optional<_DEVICE_> gmlib::identifyInterface(const hid::InterfaceInfo& info) {
-  hid::OpenInterface device(backend_, info.path);
-  if (!device) return std::nullopt;
-  const auto caps = backend_.capabilities(device.handle());
-  if (!caps || caps->featureReportLength != kReportLength) return std::nullopt;
-
-  const auto product = backend_.indexedString(device.handle(), kProductStringIndex);
-  if (product && product->size() >= 4 && std::memcmp(product->data(), "QZ-1", 4) == 0) {
-    productPreamble(*this, device.handle());
-  }
-  const auto identity = backend_.indexedString(device.handle(), kIdentityStringIndex);
-  if (!identity || identity->size() < 2 || (*identity)[0] != 'V' || (*identity)[1] != '4') {
-    return std::nullopt;
-  }
-  const auto reply = identify(*this, device.handle());
-  if (!reply || std::ranges::find(kIdentifyAnswers, (*reply)[2]) == std::end(kIdentifyAnswers)) {
-    return std::nullopt;
-  }
-  // The identity string is read into a zeroed buffer: bytes the mouse does
-  // not send count as 0.
-  std::array<std::uint8_t, 8> bytes{};
-  std::copy_n(identity->begin(), std::min(identity->size(), bytes.size()), bytes.begin());
-  _DEVICE_ entry;
-  entry.path = info.path;
-  entry.firmware = bytes[2];
-  entry.family = bytes[3];
-  entry.sensorClass = bytes[4];
-  entry.dpiStep = bytes[5];
-  entry.maxDpiSteps = bytes[7];
-  return entry;
-}
-
-void gmlib::rediscover() {
-  std::lock_guard guard(lock_);
-  devices_.clear();
-  for (const auto& info : backend_.enumerate()) {
-    if (auto entry = identifyInterface(info)) devices_.push_back(std::move(*entry));
-  }
-}
-
-std::optional<std::uint16_t> gmlib::probeMemory(const std::string& devicePath) {
-  std::lock_guard guard(lock_);
-  Report reply{};
-  if (!readMemory(*this, devicePath, kDeviceIdAddress, reply)) return std::nullopt;
-  auto id = static_cast<std::uint16_t>(reply[3] * 256 + reply[2]);
-  if (reply[4] != kTrailer) {
-    id = static_cast<std::uint16_t>(idRandom_() & 0xFFFF);
-    writeMemoryWord(*this, devicePath, kDeviceIdAddress, id & 0xFF, id >> 8);
-    pacer_.pauseMs(2);
-    writeMemoryByte(*this, devicePath, kDeviceIdMarkerAddress, kTrailer);
-    pacer_.pauseMs(10);
-  }
-  int memorySize = kSmallestMemory;
-  for (int size = kSmallestMemory; size <= kLargestMemory; size += 0x1000) {
-    Report mirror{};
-    if (readMemory(*this, devicePath, static_cast<std::uint32_t>(size - 4), mirror) &&
-        mirror[4] == kTrailer && mirror[3] == (id >> 8) && mirror[2] == (id & 0xFF)) {
-      memorySize = size;
-      break;
-    }
-  }
-  for (auto& entry : devices_) {
-    if (entry.path == devicePath) {
-      entry.memorySize = memorySize;
-      break;
-    }
-  }
-  return id;
-}
-
 const _DEVICE_* gmlib::find(const std::string& devicePath) const {
   const auto it = std::ranges::find(devices_, devicePath, &_DEVICE_::path);
   return it == devices_.end() ? nullptr : &*it;
@@ -154,9 +83,11 @@ std::optional<DeviceLimits> gmlib::deviceLimits(const std::string& devicePath) c
   DeviceLimits limits;
   limits.dpiStep = entry->dpiStep;
   limits.sensorClass = entry->sensorClass;
+  const Family& family = familyOf(entry->family);
+  limits.angleSnap = entry->sensorClass == family.angleSnapSensorClass;
   if (entry->sensorClass == 0) {
     limits.maxSteps = 32;
-  } else if (entry->family == 9 && entry->firmware > 45) {
+  } else if (family.reportedMaxStepsFrom > 0 && entry->firmware >= family.reportedMaxStepsFrom) {
     limits.maxSteps = entry->maxDpiSteps;
   } else if (entry->sensorClass == 1) {
     limits.maxSteps = 63;
@@ -180,8 +111,9 @@ int gmlib::deviceFirmware(const std::string& devicePath) const {
 
 bool gmlib::removeDevice(const std::string& devicePath) {
   std::lock_guard guard(lock_);
-  const auto it = std::ranges::find_if(
-      devices_, [&](const _DEVICE_& entry) { return equalsIgnoringCase(entry.path, devicePath); });
+  const auto it = std::ranges::find_if(devices_, [&](const _DEVICE_& entry) {
+    return equalsIgnoringAsciiCase(entry.path, devicePath);
+  });
   if (it == devices_.end()) return false;
   devices_.erase(it);
   return true;

@@ -37,6 +37,7 @@ struct DeviceLimits {
   int maxSteps = 0;
   int dpiStep = 100;
   int sensorClass = 0;
+  bool angleSnap = false;  // the mouse has angle snapping (families.h)
 };
 
 // Transport constants: poll counts and pauses of one exchange.
@@ -89,7 +90,8 @@ class gmlib {
   }
 
   // Rebuilds the device list from every present interface that answers the
-  // vendor identification. Holds the lock for its whole run.
+  // vendor identification. Holds the lock for its whole run. Discovery and the
+  // memory probe speak the vendor command set and are defined in discovery.cpp.
   void rediscover();
 
   // Learns the memory size of the mouse at `devicePath` and stores it in its

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "common/ascii_case.h"
+
 namespace vexmo::emu {
 namespace {
 
@@ -14,13 +16,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 std::optional<long> parseNumber(std::string_view text) {
@@ -36,7 +31,7 @@ std::optional<long> parseNumber(std::string_view text) {
 }
 
 std::optional<bool> parseFlag(std::string_view text) {
-  const std::string word = lower(text);
+  const std::string word = lowerAscii(text);
   if (word == "yes" || word == "true" || word == "on" || word == "1") return true;
   if (word == "no" || word == "false" || word == "off" || word == "0") return false;
   return std::nullopt;
@@ -128,7 +123,7 @@ const std::map<std::string, Setter>& setters() {
            return std::isalnum(c) || c == '_' || c == '-';
          });
          if (!plain) return "expected letters, digits, '_' or '-'";
-         config.serial = lower(text);
+         config.serial = lowerAscii(text);
          return std::nullopt;
        }},
       {"trace",
@@ -140,7 +135,7 @@ const std::map<std::string, Setter>& setters() {
        }},
       {"isp",
        [](MouseConfig& config, std::string_view text) -> std::optional<std::string> {
-         const std::string word = lower(text);
+         const std::string word = lowerAscii(text);
          if (word == "sn8f2288") {
            config.isp = IspController::kSn8f2288;
          } else if (word == "none") {
@@ -184,14 +179,14 @@ std::optional<std::vector<MouseConfig>> parseMouseConfigs(std::string_view text,
     text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
-      if (lower(line) != "[mouse]") return fail("unknown section " + std::string(line));
+      if (lowerAscii(line) != "[mouse]") return fail("unknown section " + std::string(line));
       mice.emplace_back();
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) return fail("expected key = value");
     if (mice.empty()) return fail("a key before the first [mouse] section");
-    const std::string key = lower(trim(line.substr(0, equals)));
+    const std::string key = lowerAscii(trim(line.substr(0, equals)));
     const auto setter = setters().find(key);
     if (setter == setters().end()) return fail("unknown key " + key);
     if (auto message = setter->second(mice.back(), trim(line.substr(equals + 1)))) {

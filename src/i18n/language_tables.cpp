@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/ascii_case.h"
+
 namespace vexmo::i18n {
 
 namespace {
@@ -240,7 +242,7 @@ std::string LanguageTables::deviceNotFoundText() const {
 int languageIdFromLocale(std::string_view locale) {
   std::string name;
   for (const char c : locale.substr(0, locale.find_first_of(".@"))) {
-    name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c == '-' ? '_' : c;
+    name += c == '-' ? '_' : asciiLower(c);
   }
   const std::string_view whole = name;
   const std::string_view language = whole.substr(0, whole.find('_'));

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/ascii_case.h"
 #include "common/file_bytes.h"
 #include "i18n/utf.h"
 
@@ -26,16 +27,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = asciiLower(c);
-  return out;
 }
 
 // How a section or key name is compared: blanks around it ignored, ASCII

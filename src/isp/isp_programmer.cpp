@@ -94,22 +94,24 @@ bool IspProgrammer::passwordValid() const {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
+IspStatus checkImage(std::string_view chipNameWithSpace, std::span<const std::uint8_t> image) {
+  if (image.size() <= kImageHeaderSize) return IspStatus::kNoImage;
+  const std::optional<int> family = chipFamily(chipNameWithSpace);
+  if (!family) return IspStatus::kUnknownChip;
+  const ChipParameters* chip = chipParameters(*family);
+  const auto header = image.first(kImageHeaderSize);
+  const bool named = std::search(header.begin(), header.end(), chipNameWithSpace.begin(),
+                                 chipNameWithSpace.end()) != header.end();
+  if (!named || chip == nullptr || image.size() != chip->imageSize) {
+    return IspStatus::kImageNotForChip;
+  }
+  return IspStatus::kOk;
+}
+
 bool IspProgrammer::LoadFirmware(std::span<const std::uint8_t> image) {
   imageReady_ = false;
-  if (image.size() <= kImageHeaderSize) {
-    refuse(IspStatus::kNoImage);
-    return false;
-  }
-  if (family_ < 0) {
-    refuse(IspStatus::kUnknownChip);
-    return false;
-  }
-  const ChipParameters* chip = chipParameters(family_);
-  const auto header = image.first(kImageHeaderSize);
-  const bool named =
-      std::search(header.begin(), header.end(), chipName_.begin(), chipName_.end()) != header.end();
-  if (!named || chip == nullptr || image.size() != chip->imageSize) {
-    refuse(IspStatus::kImageNotForChip);
+  if (const IspStatus status = checkImage(chipName_, image); status != IspStatus::kOk) {
+    refuse(status);
     return false;
   }
   code_.assign(image.begin() + kImageHeaderSize, image.end());

@@ -30,6 +30,11 @@ namespace vexmo::isp {
 inline constexpr std::size_t kPasswordLength = 8;
 inline constexpr std::size_t kMaxDevices = 8;
 
+// Whether `image` is one for the chip named `chipNameWithSpace` (the name with
+// its trailing blank, as the image header spells it): kOk, kNoImage,
+// kUnknownChip or kImageNotForChip. What LoadFirmware checks.
+IspStatus checkImage(std::string_view chipNameWithSpace, std::span<const std::uint8_t> image);
+
 class IspProgrammer {
  public:
   // Talks to the mouse through `backend` and makes every wait through `pacer`.

@@ -408,6 +408,9 @@ std::optional<int> MacroMemory::defragmentMacroMemory(int targetSlot,
     }
   }
   progress_.hide();
+  // Every cached button code may name an old address: the re-read must read
+  // all profiles again, not only those not yet loaded.
+  shared_.update([](settings::SettingsCache& c) { c.forget(); });
   if (rereadSettings) rereadSettings();
   return packedOthers;
 }

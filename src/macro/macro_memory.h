@@ -111,7 +111,8 @@ class MacroMemory {
 
   // Packs all macros from 0x0800 upwards in slot order, the target slot's
   // macro last, rewrites the directory in packed order and repoints the
-  // buttons; then `rereadSettings` re-reads the mouse. Returns the slot the
+  // buttons; then forgets the cached settings (every profile counts as not
+  // loaded) and `rereadSettings` re-reads the mouse. Returns the slot the
   // target's macro (or, for an empty target, the first free slot) now has,
   // or nothing when the directory is inconsistent (nothing written) or a
   // device operation fails.

@@ -1,12 +1,15 @@
 // Where the mouse pictures sit and where each of the eleven buttons is on them, per model
 // family: the pictures of the button page, the DPI page and the device list, the button
 // overlays, the small icons beside the labels and the connector-line points of the labels.
-// The artwork generator (tools/artgen) draws the pictures from these same numbers.
+// The artwork generator (tools/artgen) draws the pictures from these same numbers. The
+// picture ids of a family come from the family table (device/families.h).
 #pragma once
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
+
+#include "device/families.h"
 
 namespace vexmo::pages {
 
@@ -81,9 +84,9 @@ inline constexpr int kPanelHoverId = 150;
 
 inline constexpr std::array<FamilyLayout, 4> kFamilyLayouts = {{
     {"rv9",
-     137,
-     142,
-     146,
+     device::picturesOf("rv9").button,
+     device::picturesOf("rv9").dpi,
+     device::picturesOf("rv9").panel,
      {{{80, 96},
        {180, 96},
        {130, 98},
@@ -97,9 +100,9 @@ inline constexpr std::array<FamilyLayout, 4> kFamilyLayouts = {{
        {130, 132}}},
      {true, true, true, true, true, true, true, true, true, true, true}},
     {"za6",
-     138,
-     143,
-     147,
+     device::picturesOf("za6").button,
+     device::picturesOf("za6").dpi,
+     device::picturesOf("za6").panel,
      {{{86, 100},
        {174, 100},
        {130, 100},
@@ -113,9 +116,9 @@ inline constexpr std::array<FamilyLayout, 4> kFamilyLayouts = {{
        {130, 132}}},
      {true, true, true, true, true, false, false, true, true, true, true}},
     {"ra19",
-     139,
-     144,
-     148,
+     device::picturesOf("ra19").button,
+     device::picturesOf("ra19").dpi,
+     device::picturesOf("ra19").panel,
      {{{78, 100},
        {182, 100},
        {130, 100},
@@ -129,9 +132,9 @@ inline constexpr std::array<FamilyLayout, 4> kFamilyLayouts = {{
        {130, 134}}},
      {true, true, true, true, true, true, true, true, true, true, true}},
     {"rv10",
-     140,
-     145,
-     149,
+     device::picturesOf("rv10").button,
+     device::picturesOf("rv10").dpi,
+     device::picturesOf("rv10").panel,
      {{{76, 92},
        {184, 92},
        {130, 94},

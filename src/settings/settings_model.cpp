@@ -86,10 +86,6 @@ std::string reportRateText(int interval) {
   return std::to_string(reportRateHz(interval)) + "   Hz";
 }
 
-bool hasWheelRate(std::string_view familyKey) {
-  return familyKey == "rv9" || familyKey == "rv10";
-}
-
 std::uint16_t profileNameAddress(int profile) {
   return static_cast<std::uint16_t>(kProfileNameBase + kProfileNameSpacing * profile);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/commands.h"
+#include "device/families.h"
 #include "device/gmlib.h"
 #include "settings/texts.h"
 
@@ -173,8 +174,8 @@ inline constexpr int kDefaultWheelRate = 1;
 inline constexpr int kMinWheelRate = 1;
 inline constexpr int kMaxWheelRate = 9;
 
-// Only the "rv9" and "rv10" families have a wheel rate.
-bool hasWheelRate(std::string_view familyKey);
+// Whether the family of a family key has a wheel rate (the family table says).
+using device::hasWheelRate;
 
 // ---- Memory map -------------------------------------------------------------
 

@@ -305,7 +305,7 @@ void SettingsSession::readDpi() {
     shared_.update([&](SettingsCache& c) {
       c.maxSteps = limits->maxSteps;
       c.dpiStep = limits->dpiStep;
-      c.angleSnapSupported = limits->sensorClass == 1;
+      c.angleSnapSupported = limits->angleSnap;
     });
   }
   if (auto index = device::readDpiIndex(lib_, p)) {

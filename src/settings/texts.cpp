@@ -6,11 +6,14 @@
 namespace vexmo::settings {
 
 Texts Texts::fromLanguageTables(const i18n::LanguageTables& tables) {
+  // An entry the tables hold is the text, even when the language file emptied
+  // it (the macro texts read the same tables the same way).
   return Texts([&tables](std::string_view family, int index) -> std::optional<std::string> {
-    if (index < 0) return std::nullopt;
-    const std::string& text = tables.text(family, static_cast<std::size_t>(index));
-    if (text.empty()) return std::nullopt;
-    return text;
+    const auto which = i18n::tableForFamily(family);
+    if (!which || index < 0 || static_cast<std::size_t>(index) >= tables.table(*which).size()) {
+      return std::nullopt;
+    }
+    return tables.text(*which, static_cast<std::size_t>(index));
   });
 }
 

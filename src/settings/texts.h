@@ -1,6 +1,7 @@
 // The language texts the settings code shows. The window and the command-line
 // tool hand in a lookup over the current language tables; any text the lookup
-// does not know falls back to the built-in English default.
+// does not know falls back to the built-in English default. A text the
+// language file sets to nothing is known, and blank.
 #pragma once
 
 #include <functional>

@@ -42,6 +42,14 @@ using MacroRowDescriber = std::function<MacroRowLook(const _LIST_ITEM& row)>;
 // Size in bytes of macro-table slot `slot`, or none when the slot is unused.
 using SlotSizeLookup = std::function<std::optional<int>(int slot)>;
 
+// Where a press on a drag source stands.
+enum class DragState : int {
+  Idle = 0,
+  Pressed = 1,           // pressed on a drag source, not yet moved far enough
+  Dragging = 2,          // something is being dragged
+  SelectionChanged = 3,  // this press already changed a list selection
+};
+
 class _SKIN_MANAGER {
  public:
   explicit _SKIN_MANAGER(SkinHost* host = nullptr);
@@ -60,7 +68,7 @@ class _SKIN_MANAGER {
   _SKIN_ELEMENT* pressedElement = nullptr;
   int pressX = 0, pressY = 0;
   int downX = 0, downY = 0;
-  int dragState = 0;
+  DragState dragState = DragState::Idle;
   _SKIN_ELEMENT* tooltipElement = nullptr;
   _SKIN_ELEMENT* dropTarget = nullptr;
   int spinTicks = 0;
@@ -207,6 +215,13 @@ class _SKIN_MANAGER {
   void DeleteKey(_SKIN_ELEMENT* e);
   void InvalidateTooltipBox(int growLeftTop, int growRight, int growBottom);
   void TrackDragStart(int x, int y);
+  // The parts of TrackPointer by element kind; each returns whether the pointer is over
+  // the interactive part of the element.
+  bool TrackButton(_SKIN_ELEMENT* e, bool inside, bool leftDown);
+  bool TrackList(_SKIN_ELEMENT* e, bool inside, bool leftDown, int y);
+  bool TrackSlider(_SKIN_ELEMENT* e, bool leftDown, int x, int y);
+  void TrackHover(_SKIN_ELEMENT* hit);
+  void ShowTooltipFor(const _SKIN_ELEMENT* e);
 
   void DrawImageButton(QPainter& p, _SKIN_ELEMENT* e);
   void DrawCallout(QPainter& p, _SKIN_ELEMENT* e);

@@ -140,7 +140,7 @@ void _SKIN_MANAGER::LeftDown(int x, int y) {
     clickedRow = r;
     pressX = x;
     pressY = y;
-    dragState = 1;
+    dragState = DragState::Pressed;
   }
   downX = x;
   downY = y;
@@ -189,7 +189,7 @@ void _SKIN_MANAGER::ReleasePointer(int /*buttons*/, int x, int y) {
     if (!InCorners(x, y, e->x, e->y, e->x + e->width + 1, e->y + e->height + 1)) continue;
     if (e->kind != EK_LIST && e == capturedElement) {
       candidate = e;
-    } else if (dragState == 2) {
+    } else if (dragState == DragState::Dragging) {
       target = e;
     }
     break;
@@ -202,7 +202,7 @@ void _SKIN_MANAGER::ReleasePointer(int /*buttons*/, int x, int y) {
     SetCursor(kCursorInteractive);
   } else if (target != nullptr) {
     if (foreground) {
-      dragState = 0;
+      dragState = DragState::Idle;
       if (interactionEnabled == 1) {
         _SKIN_ELEMENT* source = pressedElement;
         Dispatch(source != nullptr ? source->commandId : 0, source, target, SE_DROP);
@@ -214,10 +214,10 @@ void _SKIN_MANAGER::ReleasePointer(int /*buttons*/, int x, int y) {
   } else {
     SetCursor(kCursorDefault);
   }
-  if (dragState == 2 && pressedElement != nullptr) {
+  if (dragState == DragState::Dragging && pressedElement != nullptr) {
     Dispatch(pressedElement->commandId, pressedElement, pressedElement, SE_DRAG_CANCEL);
   }
-  dragState = 0;
+  dragState = DragState::Idle;
   if (capturedElement != nullptr && capturedElement->kind == EK_SPIN) {
     InvalidateElement(capturedElement);
   }
@@ -227,9 +227,9 @@ void _SKIN_MANAGER::ReleasePointer(int /*buttons*/, int x, int y) {
 // ---------------------------------------------------------------- movement
 
 void _SKIN_MANAGER::TrackDragStart(int x, int y) {
-  if (host_ == nullptr || !host_->IsForeground() || dragState != 1) return;
+  if (host_ == nullptr || !host_->IsForeground() || dragState != DragState::Pressed) return;
   if (std::abs(x - pressX) <= 3 && std::abs(y - pressY) <= 3) return;
-  dragState = 0;
+  dragState = DragState::Idle;
   _SKIN_ELEMENT* p = pressedElement;
   if (interactionEnabled != 1 || p == nullptr) return;
   bool starts = false;
@@ -245,15 +245,114 @@ void _SKIN_MANAGER::TrackDragStart(int x, int y) {
     starts = true;
   }
   if (starts) {
-    dragState = 2;
+    dragState = DragState::Dragging;
     Dispatch(p->commandId, p, p, SE_DRAG_START);
+  }
+}
+
+bool _SKIN_MANAGER::TrackButton(_SKIN_ELEMENT* e, bool inside, bool leftDown) {
+  int state = 0;
+  if (inside) {
+    state = !leftDown ? 1 : e == capturedElement ? 2 : e->pointerState;
+  }
+  if (state != e->pointerState) {
+    e->pointerState = state;
+    InvalidateElement(e);
+  }
+  return inside;
+}
+
+bool _SKIN_MANAGER::TrackList(_SKIN_ELEMENT* e, bool inside, bool leftDown, int y) {
+  int hover = -1;
+  if (inside) {
+    const int r = RowAt(*e, y);
+    const bool plainRow = e->hasRow(r) && !IsGroupText(e->rows[static_cast<std::size_t>(r)].text);
+    if (dragState != DragState::Idle && pressedElement != nullptr &&
+        (pressedElement != e || e->macroList != 0) && plainRow) {
+      hover = r;
+    }
+    if (leftDown && e->scrollOffset == e->topRow * e->rowHeight &&
+        dragState != DragState::Dragging && dragState != DragState::SelectionChanged &&
+        capturedElement != nullptr && plainRow) {
+      const bool changed = e->selectedRow != r;
+      e->selectedRow = r;
+      if (changed) InvalidateElement(e);
+      if (e->dragSource == 0 && changed) {
+        Dispatch(e->commandId, e, nullptr, SE_ACTIVATE);
+        dragState = DragState::SelectionChanged;
+      }
+    }
+  }
+  if (hover != e->hoverRow) {
+    e->hoverRow = hover;
+    InvalidateElement(e);
+  }
+  return inside;
+}
+
+bool _SKIN_MANAGER::TrackSlider(_SKIN_ELEMENT* e, bool leftDown, int x, int y) {
+  if (host_ == nullptr || !host_->IsForeground()) return false;
+  const QRect t = SliderThumb(*e);
+  const bool overThumb =
+      InCorners(x, y, t.x(), t.y(), t.x() + t.width() + 1, t.y() + t.height() + 1);
+  if (e != capturedElement) return overThumb;
+  Invalidate(QRect(QPoint(e->x - 8, t.y()), QPoint(e->x + e->width + 16, t.y() + t.height())));
+  if (!leftDown || e->step == 0) return overThumb;
+  const int steps = (e->maxValue - e->minValue) / e->step;
+  const int perStep = steps != 0 ? std::max(1, e->width / steps) : 0;
+  if (perStep == 0) return overThumb;
+  const int moved = (x - t.x()) / perStep;
+  const int value =
+      std::clamp(e->step * moved + e->value, e->minLimit, std::max(e->minLimit, e->maxValue));
+  if (value != e->value) {
+    e->value = value;
+    Dispatch(e->commandId, e, nullptr, SE_ACTIVATE);
+  }
+  return overThumb;
+}
+
+void _SKIN_MANAGER::ShowTooltipFor(const _SKIN_ELEMENT* e) {
+  const QString text = QString::fromStdString(e->tooltipText);
+  const QRectF measured =
+      QFontMetricsF(SkinFont(9))
+          .boundingRect(QRectF(0, 0, 1000, 600), Qt::AlignCenter | Qt::TextWordWrap, text);
+  const double bw = measured.width() + 8;
+  const double bh = measured.height() + 6;
+  double left = e->x + e->width / 2.0 - bw / 2;
+  if (left + bw > 995) left = 995 - bw;
+  if (left < 3) left = 3;
+  tooltipRect = QRectF(left, e->y - bh - 4, bw, bh);
+  tooltipText = e->tooltipText;
+  tooltipTicks = 420;
+}
+
+void _SKIN_MANAGER::TrackHover(_SKIN_ELEMENT* hit) {
+  const bool dragging = dragState == DragState::Dragging;
+  if (hit != hoverElement) {
+    InvalidateElement(hoverElement);
+    InvalidateElement(hit);
+    hoverElement = hit;
+    if (hit != tooltipElement) {
+      InvalidateElement(tooltipElement);
+      InvalidateElement(hit);
+      tooltipElement = hit;
+      const QRect oldBox = TooltipBox(tooltipRect, 3, 3, 2);
+      if (hit != nullptr && hit->hasTooltip != 0 && (!dragging || hit->tooltipWhileDragging != 0)) {
+        ShowTooltipFor(hit);
+      }
+      Invalidate(oldBox);
+    }
+  }
+  if (dragging && tooltipElement != nullptr && tooltipElement->tooltipWhileDragging == 0 &&
+      tooltipTicks != 0) {
+    tooltipTicks = 0;
+    Invalidate(TooltipBox(tooltipRect, 3, 3, 2));
   }
 }
 
 void _SKIN_MANAGER::TrackPointer(int buttons, int x, int y) {
   TrackDragStart(x, y);
   const bool leftDown = (buttons & kLeft) != 0;
-  const bool foreground = host_ != nullptr && host_->IsForeground();
   _SKIN_ELEMENT* hit = nullptr;
   _SKIN_ELEMENT* dropCandidate = nullptr;
   bool overInteractive = false;
@@ -265,135 +364,46 @@ void _SKIN_MANAGER::TrackPointer(int buttons, int x, int y) {
     }
     const bool inside = InCorners(x, y, e->x, e->y, e->x + e->width, e->y + e->height);
     if (inside) hit = e;
+    bool over = false;
     switch (e->kind) {
       case EK_BUTTON:
       case EK_TAB:
-      case EK_TOGGLE: {
-        int state = e->pointerState;
-        if (inside) {
-          overInteractive = true;
-          if (!leftDown) {
-            state = 1;
-          } else if (e == capturedElement) {
-            state = 2;
-          }
-        } else {
-          state = 0;
-        }
-        if (state != e->pointerState) {
-          e->pointerState = state;
-          InvalidateElement(e);
-        }
+      case EK_TOGGLE:
+        over = TrackButton(e, inside, leftDown);
         break;
-      }
       case EK_CALLOUT:
-        if (inside) {
-          overInteractive = true;
-          if (dragState == 2) dropCandidate = e;
-        }
+        over = inside;
+        if (inside && dragState == DragState::Dragging) dropCandidate = e;
         break;
-      case EK_LIST: {
-        int hover = -1;
-        if (inside) {
-          overInteractive = true;
-          const int r = RowAt(*e, y);
-          const bool plainRow =
-              e->hasRow(r) && !IsGroupText(e->rows[static_cast<std::size_t>(r)].text);
-          if (dragState != 0 && pressedElement != nullptr &&
-              (pressedElement != e || e->macroList != 0) && plainRow) {
-            hover = r;
-          }
-          if (leftDown && e->scrollOffset == e->topRow * e->rowHeight && dragState != 2 &&
-              dragState != 3 && capturedElement != nullptr && plainRow) {
-            const bool changed = e->selectedRow != r;
-            e->selectedRow = r;
-            if (changed) InvalidateElement(e);
-            if (e->dragSource == 0 && changed) {
-              Dispatch(e->commandId, e, nullptr, SE_ACTIVATE);
-              dragState = 3;
-            }
-          }
-        }
-        if (hover != e->hoverRow) {
-          e->hoverRow = hover;
-          InvalidateElement(e);
-        }
+      case EK_LIST:
+        over = TrackList(e, inside, leftDown, y);
         break;
-      }
-      case EK_SLIDER: {
-        if (!foreground) break;
-        const QRect t = SliderThumb(*e);
-        if (InCorners(x, y, t.x(), t.y(), t.x() + t.width() + 1, t.y() + t.height() + 1)) {
-          overInteractive = true;
-        }
-        if (e != capturedElement) break;
-        Invalidate(
-            QRect(QPoint(e->x - 8, t.y()), QPoint(e->x + e->width + 16, t.y() + t.height())));
-        if (!leftDown || e->step == 0) break;
-        const int steps = (e->maxValue - e->minValue) / e->step;
-        const int perStep = steps != 0 ? std::max(1, e->width / steps) : 0;
-        if (perStep == 0) break;
-        const int moved = (x - t.x()) / perStep;
-        const int value =
-            std::clamp(e->step * moved + e->value, e->minLimit, std::max(e->minLimit, e->maxValue));
-        if (value != e->value) {
-          e->value = value;
-          Dispatch(e->commandId, e, nullptr, SE_ACTIVATE);
-        }
+      case EK_SLIDER:
+        over = TrackSlider(e, leftDown, x, y);
         break;
-      }
       case EK_SPIN:
-        if (inside || (e == capturedElement && spinDirection != 0)) overInteractive = true;
+        over = inside || (e == capturedElement && spinDirection != 0);
         break;
       case EK_CHECK:
-        if (CheckBoxArea(*e).contains(x, y)) overInteractive = true;
+        over = CheckBoxArea(*e).contains(x, y);
         break;
       case EK_RADIO:
-        if (inside) overInteractive = true;
+        over = inside;
         break;
       default:
         break;
     }
+    overInteractive = overInteractive || over;
   }
   if (dropCandidate != dropTarget) {
     InvalidateElement(dropTarget);
     InvalidateElement(dropCandidate);
     dropTarget = dropCandidate;
   }
-  SetCursor(dragState == 2 ? kCursorDragging
-                           : (overInteractive ? kCursorInteractive : kCursorDefault));
-  const bool dragging = dragState == 2;
-  if (hit != hoverElement) {
-    InvalidateElement(hoverElement);
-    InvalidateElement(hit);
-    hoverElement = hit;
-    if (hit != tooltipElement) {
-      InvalidateElement(tooltipElement);
-      InvalidateElement(hit);
-      tooltipElement = hit;
-      const QRect oldBox = TooltipBox(tooltipRect, 3, 3, 2);
-      if (hit != nullptr && hit->hasTooltip != 0 && (!dragging || hit->tooltipWhileDragging != 0)) {
-        const QString text = QString::fromStdString(hit->tooltipText);
-        const QRectF measured =
-            QFontMetricsF(SkinFont(9))
-                .boundingRect(QRectF(0, 0, 1000, 600), Qt::AlignCenter | Qt::TextWordWrap, text);
-        const double bw = measured.width() + 8;
-        const double bh = measured.height() + 6;
-        double left = hit->x + hit->width / 2.0 - bw / 2;
-        if (left + bw > 995) left = 995 - bw;
-        if (left < 3) left = 3;
-        tooltipRect = QRectF(left, hit->y - bh - 4, bw, bh);
-        tooltipText = hit->tooltipText;
-        tooltipTicks = 420;
-      }
-      Invalidate(oldBox);
-    }
-  }
-  if (dragging && tooltipElement != nullptr && tooltipElement->tooltipWhileDragging == 0 &&
-      tooltipTicks != 0) {
-    tooltipTicks = 0;
-    Invalidate(TooltipBox(tooltipRect, 3, 3, 2));
-  }
+  SetCursor(dragState == DragState::Dragging
+                ? kCursorDragging
+                : (overInteractive ? kCursorInteractive : kCursorDefault));
+  TrackHover(hit);
 }
 
 // ---------------------------------------------------------------- wheel and keys

@@ -97,57 +97,43 @@ bool WindowPainter::Paint(QPainter& screen, const QRect& invalid,
   return true;
 }
 
-std::optional<std::vector<SpotlightHole>> WindowPainter::SpotlightHoles(bool editBoxVisible) const {
-  std::vector<SpotlightHole> holes;
-  auto around = [&](const char* name) {
-    if (const _SKIN_ELEMENT* e = skin_.FindElement(name)) {
-      holes.push_back({QRect(e->x - 6, e->y - 6, e->width + 12, e->height + 12), 10});
-    }
-  };
-  const int hint = overlay.dragHint;
-  if (overlay.recordingMode == 1) {
-    around("list macro edit");
-    return holes;
-  }
-  if (overlay.recordingMode >= 2) return std::nullopt;
-  if (hint == 2 || hint == 5 || (hint != 0 && editBoxVisible)) {
-    if (hint == 2) around("list macro");
-    if (hint == 5) around("list macro 3");
-    for (int i = 0; i <= 10; ++i) {
-      const _SKIN_ELEMENT* label = skin_.FindElement("zz_button " + std::to_string(i));
-      if (label == nullptr || label->visible == 0 || label->enabled == 0) continue;
-      holes.push_back({QRect(label->x - 3, label->y - 3, label->width + 6, label->height + 6), 10});
-    }
-    return holes;
-  }
-  if (hint == 4) {
-    around("list macro edit");
-    return holes;
-  }
-  if (!editBoxVisible && (hint == 1 || hint == 3)) {
-    around("list macro edit");
-    around("list macro 2");
-    if (hint == 3) around("list macro pc");
-    const _SKIN_ELEMENT* bin = skin_.FindElement("icon tool delete");
-    if (bin != nullptr && bin->visible != 0) {
-      holes.push_back({QRect(QPoint(bin->x - 5, bin->y - 5),
-                             QPoint(bin->x + bin->width + 5, bin->y + bin->height + 5)),
-                       5});
-    }
-    if (skin_.tooltipTicks > 0) {
-      const QRect box = skin_.tooltipRect.toRect();
-      holes.push_back({QRect(QPoint(box.left() + 1, box.top()),
+SpotlightHole HoleAround(const _SKIN_ELEMENT& e, int grow, int corner) {
+  return {QRect(e.x - grow, e.y - grow, e.width + 2 * grow, e.height + 2 * grow), corner};
+}
+
+std::optional<SpotlightHole> TooltipHole(const _SKIN_MANAGER& skin) {
+  if (skin.tooltipTicks <= 0) return std::nullopt;
+  const QRect box = skin.tooltipRect.toRect();
+  return SpotlightHole{QRect(QPoint(box.left() + 1, box.top()),
                              QPoint(box.left() + box.width() - 1, box.top() + box.height() - 1)),
-                       0});
-    }
-    return holes;
+                       0};
+}
+
+void WindowPainter::SetDragSpotlight(DragHint hint, SpotlightHoles holes) {
+  const auto index = static_cast<std::size_t>(hint);
+  if (index < dragSpotlights_.size()) dragSpotlights_[index] = std::move(holes);
+}
+
+void WindowPainter::SetRecordingSpotlight(SpotlightHoles holes) {
+  recordingSpotlight_ = std::move(holes);
+}
+
+std::optional<std::vector<SpotlightHole>> WindowPainter::CurrentSpotlight(
+    bool editBoxVisible) const {
+  const SpotlightHoles* holes = nullptr;
+  if (overlay.recordingMode == RecordingMode::Recording) {
+    holes = &recordingSpotlight_;
+  } else if (overlay.recordingMode == RecordingMode::Off) {
+    const auto index = static_cast<std::size_t>(overlay.dragHint);
+    if (index < dragSpotlights_.size()) holes = &dragSpotlights_[index];
   }
-  return std::nullopt;
+  if (holes == nullptr || !*holes) return std::nullopt;
+  return (*holes)(editBoxVisible);
 }
 
 void WindowPainter::DrawPageOverlays(QPainter& p, bool editBoxVisible) {
   skin_.DrawElements(p);
-  if (auto holes = SpotlightHoles(editBoxVisible)) {
+  if (auto holes = CurrentSpotlight(editBoxVisible)) {
     // The canvas with the holes as inner outlines, filled even-odd: the holes of one veil
     // never overlap, and one path fill is much cheaper than a clip made by subtraction.
     QPainterPath veil;
@@ -164,23 +150,23 @@ void WindowPainter::DrawPageOverlays(QPainter& p, bool editBoxVisible) {
     }
     p.fillPath(veil, Colour(kVeil));
   }
-  if (overlay.recordingMode >= 1) DrawRecordingPrompt(p);
+  if (overlay.recordingMode != RecordingMode::Off) DrawRecordingPrompt(p);
 }
 
 std::string WindowPainter::RecordingPromptText() const {
   switch (overlay.recordingMode) {
-    case 1:
+    case RecordingMode::Recording:
       return WithName(overlay.recordingRunning ? texts.stopRecording : texts.startRecording,
                       overlay.hotKeyName);
-    case 2:
-    case 3:
+    case RecordingMode::CaptureKeyDown:
+    case RecordingMode::CaptureKeyUp:
       return texts.waitKeyboard;
-    case 4:
-    case 5:
+    case RecordingMode::CaptureButtonDown:
+    case RecordingMode::CaptureButtonUp:
       return texts.waitMouse;
-    case 6:
+    case RecordingMode::CaptureScroll:
       return texts.waitScroll;
-    case 10:
+    case RecordingMode::CaptureHotKey:
       return texts.pressKey;
     default:
       return {};
@@ -189,7 +175,7 @@ std::string WindowPainter::RecordingPromptText() const {
 
 void WindowPainter::DrawRecordingPrompt(QPainter& p) const {
   p.save();
-  if (overlay.recordingMode != 1) Fill(p, 0, 0, kWidth, kHeight, kDim);
+  if (overlay.recordingMode != RecordingMode::Recording) Fill(p, 0, 0, kWidth, kHeight, kDim);
   BoxShadow(p, 314, 28, 440, 90);
   p.fillPath(RoundedCorners(282, 310, 722, 400, 6), Colour(kDim));
   Text(p, QRectF(282, 310, 440, 90), RecordingPromptText(), 0xFFFFFFFF, SkinFont(5), 1);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,36 @@
 
 namespace vexmo::skin {
 
+// What macro recording is doing; the values are the recorder's own.
+enum class RecordingMode : int {
+  Off = 0,
+  Recording = 1,       // armed, or running once the hot key was pressed
+  CaptureKeyDown = 2,  // one instruction from the next action
+  CaptureKeyUp = 3,
+  CaptureButtonDown = 4,
+  CaptureButtonUp = 5,
+  CaptureScroll = 6,
+  CaptureHotKey = 10,  // the next key becomes the recording hot key
+};
+
+// What is being dragged, by kind of drag source; the pages decide which spotlight holes
+// each one shows.
+enum class DragHint : int {
+  None = 0,
+  MacroRows = 1,        // rows of the macro editor or a macro stored in the mouse
+  Function = 2,         // a built-in function to assign to a button
+  LibraryMacro = 3,     // a macro of the macro library
+  Tool = 4,             // an instruction tool of the palette
+  AssignableMacro = 5,  // a user macro to assign to a button
+};
+inline constexpr int kDragHintCount = 6;
+
 // What the rest of the window decides and the painter only shows.
 struct OverlayState {
-  int recordingMode = 0;  // 0 off, 1 armed or running, 2..10 waiting for an action
+  RecordingMode recordingMode = RecordingMode::Off;
   bool recordingRunning = false;
   std::string hotKeyName;  // name of the recording hot key
-  int dragHint = 0;        // 0 none, 1..5 by drag source
+  DragHint dragHint = DragHint::None;
   bool progressVisible = false;
   double progress = 0.0;  // 0..1
 };
@@ -40,6 +65,17 @@ struct SpotlightHole {
   int corner = 10;
   bool operator==(const SpotlightHole&) const = default;
 };
+
+// The holes of one spotlight veil, or nothing when that state draws no veil. The pages
+// know their elements and supply these; the painter asks at every frame, with whether
+// the in-place edit box is visible.
+using SpotlightHoles =
+    std::function<std::optional<std::vector<SpotlightHole>>(bool editBoxVisible)>;
+
+// The hole around element `e` grown by `grow` on every side.
+SpotlightHole HoleAround(const _SKIN_ELEMENT& e, int grow, int corner = 10);
+// The hole of the tooltip box while a tooltip is counting; nothing otherwise.
+std::optional<SpotlightHole> TooltipHole(const _SKIN_MANAGER& skin);
 
 class WindowPainter {
  public:
@@ -73,8 +109,13 @@ class WindowPainter {
   void DrawRecordingPrompt(QPainter& painter) const;
   void DrawProgressBox(QPainter& painter) const;
 
+  // The spotlight while something of kind `hint` is dragged, and while a recording is
+  // armed or running. Unset states draw no veil; while a capture waits for an action
+  // there is never one.
+  void SetDragSpotlight(DragHint hint, SpotlightHoles holes);
+  void SetRecordingSpotlight(SpotlightHoles holes);
   // Holes of the spotlight veil; none when no veil is drawn.
-  std::optional<std::vector<SpotlightHole>> SpotlightHoles(bool editBoxVisible) const;
+  std::optional<std::vector<SpotlightHole>> CurrentSpotlight(bool editBoxVisible) const;
   std::string RecordingPromptText() const;
   static std::string ProgressText(double fraction);
 
@@ -85,6 +126,8 @@ class WindowPainter {
   bool paintingEnabled_ = false;
   std::array<QImage, kPageCount> pageImages_{};
   QImage titleIcon_;
+  std::array<SpotlightHoles, kDragHintCount> dragSpotlights_{};
+  SpotlightHoles recordingSpotlight_;
   std::array<QImage, kPageCount> backgrounds_{};
   QImage work_;
 };

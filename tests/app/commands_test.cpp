@@ -288,18 +288,30 @@ TEST_F(CommandsTest, BackupRunsAsACommandJobAndResetDeclinedSendsNothing) {
 
 TEST_F(CommandsTest, DragHintFollowsTheSourceAndCancelClearsIt) {
   Connect();
+  using skin::DragHint;
   struct Case {
     std::string source;
-    int hint;
+    DragHint hint;
   };
   for (const Case& c :
-       {Case{"list macro", 2}, Case{"list macro 3", 5}, Case{"list macro 2", 1},
-        Case{"list macro edit", 1}, Case{"list macro pc", 3}, Case{"icon tool 3", 4}}) {
+       {Case{"list macro", DragHint::Function}, Case{"list macro 3", DragHint::AssignableMacro},
+        Case{"list macro 2", DragHint::MacroRows}, Case{"list macro edit", DragHint::MacroRows},
+        Case{"list macro pc", DragHint::LibraryMacro}, Case{"icon tool 3", DragHint::Tool}}) {
     _SKIN_ELEMENT& e = E(c.source);
     rig->dispatch(e.commandId, &e, &e, skin::SE_DRAG_START);
     EXPECT_EQ(rig->painter.overlay.dragHint, c.hint) << c.source;
+    // The veil leaves the drop targets open: labels for functions, lists for macros.
+    const auto holes = rig->painter.CurrentSpotlight(false);
+    ASSERT_TRUE(holes.has_value());
+    const bool toLabels = c.hint == DragHint::Function || c.hint == DragHint::AssignableMacro;
+    const QRect label =
+        E("zz_button 4").visible != 0 ? skin::HoleAround(E("zz_button 4"), 3).area : QRect();
+    EXPECT_EQ(std::count_if(holes->begin(), holes->end(),
+                            [&](const skin::SpotlightHole& h) { return h.area == label; }),
+              toLabels ? 1 : 0)
+        << c.source;
     rig->dispatch(0, nullptr, nullptr, skin::SE_DRAG_CANCEL);
-    EXPECT_EQ(rig->painter.overlay.dragHint, 0);
+    EXPECT_EQ(rig->painter.overlay.dragHint, DragHint::None);
   }
 }
 

@@ -91,6 +91,7 @@ TEST(Discovery, DeviceLimits) {
         << c.family << " " << c.firmware << " " << c.sensorClass;
     EXPECT_EQ(limits->dpiStep, 50);
     EXPECT_EQ(limits->sensorClass, c.sensorClass);
+    EXPECT_EQ(limits->angleSnap, c.sensorClass == 1);
     EXPECT_FALSE(lib->deviceLimits("elsewhere"));
   }
 }

@@ -577,6 +577,40 @@ TEST_F(MacroMemoryTest, DefragmentationPacksInSlotOrderWithTheTargetLast) {
                                                  Bytes(second.bytes.begin(), second.bytes.end())));
 }
 
+TEST_F(MacroMemoryTest, AfterDefragmentationTheButtonsNameTheirMovedMacros) {
+  // Two buttons of a session that has read every profile play macros that the
+  // packing moves; the re-read must not keep the old addresses.
+  place(2, 0x0A00, bodyOf(12), "alpha");
+  place(6, 0x0900, bodyOf(7), "beta");
+  const std::vector<std::tuple<int, int, std::uint16_t>> buttons{{0, 3, 0x0A00}, {1, 4, 0x0900}};
+  for (const auto& [profile, position, code] : buttons) {
+    ASSERT_TRUE(
+        device::writeButton(*lib_, mouse_->vendorPath(), profile, buttonId(position), true, code));
+    assign(profile, position, code);
+  }
+  shared_.update([](settings::SettingsCache& c) { c.profileLoaded.fill(true); });
+  settings::SettingsView view;
+  settings::SettingsSession session(*lib_, shared_, view, progress_);
+  session.selectMouse(mouse_->vendorPath(), 0x2000, "za6");
+
+  ASSERT_TRUE(memory_->defragmentMacroMemory(-1, [&] { session.readAllSettings(); }));
+
+  const auto cache = shared_.cache();
+  const auto names = shared_.macros().names();
+  const std::vector<std::pair<std::string, int>> expected{{"alpha", 0}, {"beta", 1}};
+  for (std::size_t k = 0; k < buttons.size(); ++k) {
+    const auto& [profile, position, oldCode] = buttons[k];
+    const auto& [name, packedSlot] = expected[k];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(slot(packedSlot).name, name);
+    EXPECT_NE(slot(packedSlot).start, oldCode) << "the macro moved";
+    EXPECT_EQ(cache.button(profile, position).code, slot(packedSlot).start);
+    EXPECT_EQ(
+        settings::buttonLabel(position, cache.button(profile, position), names, settings::Texts{}),
+        name);
+  }
+}
+
 TEST_F(MacroMemoryTest, DefragmentationNeverWritesAtOrPastTheMacroEnd) {
   constexpr std::uint16_t kEnd = 0x082A;  // not on a page boundary
   shared_.updateMacros([](MacroTable& t) { t.total = t.free = kEnd - kMacroAreaStart; });

@@ -240,5 +240,19 @@ TEST(Texts, ComeFromTheLanguageTables) {
   EXPECT_EQ(texts.message(13), "Reset");
 }
 
+TEST(Texts, AnEmptyValueInTheLanguageFileBlanksTheText) {
+  const auto file = i18n::ProfileFile::fromBytes(
+      "[1033]\r\nfunc_str3=\r\nbutton_cap_str4=\r\ncaption_str8=\r\nmacro_str6=\r\n");
+  const i18n::LanguageTables tables = i18n::loadLanguageTables(file, i18n::kLanguageEnglish);
+  const Texts texts = Texts::fromLanguageTables(tables);
+  EXPECT_EQ(texts.functionName(3), "");
+  EXPECT_EQ(texts.positionName(4), "");
+  EXPECT_EQ(texts.defaultProfileName(1), " 2");
+  EXPECT_EQ(tables.text("macro_str", 6), "") << "the macro texts agree";
+  // The neighbours keep their English texts.
+  EXPECT_EQ(texts.functionName(2), "Left click");
+  EXPECT_EQ(texts.positionName(3), "Forward");
+}
+
 }  // namespace
 }  // namespace vexmo::settings

@@ -142,7 +142,7 @@ TEST_F(PointerTest, DragStartsOnlyAfterMovingMoreThanThreePixels) {
     host.events.clear();
     Press(150, 110);
     Move(150 + c.dx, 110 + c.dy);
-    EXPECT_EQ(skin.dragState == 2, c.starts) << c.dx << "," << c.dy;
+    EXPECT_EQ(skin.dragState == DragState::Dragging, c.starts) << c.dx << "," << c.dy;
     EXPECT_EQ(host.EventKinds(),
               c.starts ? std::vector<SkinEvent>{SE_DRAG_START} : std::vector<SkinEvent>{});
     Release(150 + c.dx, 110 + c.dy);
@@ -163,7 +163,7 @@ TEST_F(PointerTest, OnlyPlainRowsOfADragSourceListCanBeDragged) {
     skin.AddTreeRow(list, c.text, c.id, 0, 0, 0, 0);
     Press(50, 10);
     Move(50, 20);
-    EXPECT_EQ(skin.dragState == 2, c.starts) << c.text;
+    EXPECT_EQ(skin.dragState == DragState::Dragging, c.starts) << c.text;
     Release(50, 20);
   }
 }
@@ -192,7 +192,7 @@ TEST_F(DragDropTest, DroppingARowOnALabelHighlightsItAndDispatchesTheDrop) {
   ASSERT_EQ(host.events.size(), 2u);
   EXPECT_EQ(host.events[0], (testing::Dispatched{99, list, list, SE_DRAG_START}));
   EXPECT_EQ(host.events[1], (testing::Dispatched{99, list, label, SE_DROP}));
-  EXPECT_EQ(skin.dragState, 0);
+  EXPECT_EQ(skin.dragState, DragState::Idle);
   EXPECT_EQ(skin.pressedElement, label);
 }
 

@@ -168,12 +168,79 @@ class SpotlightTest : public RenderTest {
     skin.SetVisible("zz_button 3", 0);
     skin.SetEnabled("zz_button 1", 0);
     window.SetPaintingEnabled(true);
-    window.overlay.dragHint = 2;
+    window.overlay.dragHint = DragHint::Function;
+    // What the pages set up: the holes of each drag source and of a recording.
+    for (int hint = 1; hint < kDragHintCount; ++hint) {
+      window.SetDragSpotlight(static_cast<DragHint>(hint), [this, hint](bool editing) {
+        return PageHoles(static_cast<DragHint>(hint), editing);
+      });
+    }
+    window.SetRecordingSpotlight([this](bool) {
+      std::vector<SpotlightHole> holes;
+      Around(holes, "list macro edit");
+      return std::optional(holes);
+    });
+  }
+
+  void Around(std::vector<SpotlightHole>& holes, const char* name) const {
+    if (const _SKIN_ELEMENT* e = skin.FindElement(name)) holes.push_back(HoleAround(*e, 6));
+  }
+
+  std::optional<std::vector<SpotlightHole>> PageHoles(DragHint hint, bool editing) const {
+    std::vector<SpotlightHole> holes;
+    if (hint == DragHint::Function || hint == DragHint::AssignableMacro || editing) {
+      if (hint == DragHint::Function) Around(holes, "list macro");
+      if (hint == DragHint::AssignableMacro) Around(holes, "list macro 3");
+      for (int i = 0; i <= 10; ++i) {
+        const _SKIN_ELEMENT* label = skin.FindElement("zz_button " + std::to_string(i));
+        if (label != nullptr && label->visible != 0 && label->enabled != 0) {
+          holes.push_back(HoleAround(*label, 3));
+        }
+      }
+      return holes;
+    }
+    Around(holes, "list macro edit");
+    if (hint == DragHint::Tool) return holes;
+    Around(holes, "list macro 2");
+    if (hint == DragHint::LibraryMacro) Around(holes, "list macro pc");
+    const _SKIN_ELEMENT* bin = skin.FindElement("icon tool delete");
+    if (bin != nullptr && bin->visible != 0) {
+      holes.push_back({QRect(QPoint(bin->x - 5, bin->y - 5),
+                             QPoint(bin->x + bin->width + 5, bin->y + bin->height + 5)),
+                       5});
+    }
+    if (auto tooltip = TooltipHole(skin)) holes.push_back(*tooltip);
+    return holes;
   }
 };
 
+TEST_F(RenderTest, NoVeilUntilThePagesSetOneAndNoneWhileACaptureWaits) {
+  std::vector<bool> edits;
+  for (int hint = 0; hint < kDragHintCount; ++hint) {
+    window.overlay.dragHint = static_cast<DragHint>(hint);
+    EXPECT_FALSE(window.CurrentSpotlight(false).has_value()) << hint;
+  }
+  window.overlay.recordingMode = RecordingMode::Recording;
+  EXPECT_FALSE(window.CurrentSpotlight(false).has_value());
+
+  const std::vector<SpotlightHole> one = {{QRect(1, 2, 3, 4), 0}};
+  window.SetDragSpotlight(DragHint::Tool, [&](bool editing) {
+    edits.push_back(editing);
+    return std::optional(one);
+  });
+  window.SetRecordingSpotlight([&](bool) { return std::optional(one); });
+  window.overlay.dragHint = DragHint::Tool;
+  window.overlay.recordingMode = RecordingMode::Off;
+  EXPECT_EQ(window.CurrentSpotlight(true), one);
+  EXPECT_EQ(edits, std::vector<bool>{true}) << "the pages learn whether the edit box shows";
+  window.overlay.recordingMode = RecordingMode::CaptureScroll;
+  EXPECT_FALSE(window.CurrentSpotlight(false).has_value());
+  window.overlay.recordingMode = RecordingMode::Recording;
+  EXPECT_EQ(window.CurrentSpotlight(false), one) << "the recording's veil, whatever is dragged";
+}
+
 TEST_F(SpotlightTest, HiddenAndDisabledLabelsGetNoHole) {
-  auto holes = window.SpotlightHoles(false);
+  auto holes = window.CurrentSpotlight(false);
   ASSERT_TRUE(holes.has_value());
   std::vector<SpotlightHole> expected = {{QRect(34, 194, 112, 44), 10}};
   for (int i : {0, 2, 4}) expected.push_back({QRect(417, 175 + 44 * i, 296, 38), 10});
@@ -189,8 +256,8 @@ TEST_F(SpotlightTest, HiddenAndDisabledLabelsGetNoHole) {
 
 TEST_F(SpotlightTest, VeilChoiceFollowsRecordingModeThenDragHint) {
   struct Case {
-    int recordingMode;
-    int dragHint;
+    RecordingMode recordingMode;
+    DragHint dragHint;
     bool editVisible;
     std::vector<std::string> around;  // element names with a hole; "-" for no veil
   };
@@ -203,35 +270,41 @@ TEST_F(SpotlightTest, VeilChoiceFollowsRecordingModeThenDragHint) {
     return SpotlightHole{QRect(e->x - 6, e->y - 6, e->width + 12, e->height + 12), 10};
   };
   const std::vector<Case> cases = {
-      {1, 2, false, {"list macro edit"}},
-      {2, 1, false, {"-"}},
-      {0, 4, false, {"list macro edit"}},
-      {0, 1, false, {"list macro edit", "list macro 2"}},
-      {0, 3, false, {"list macro edit", "list macro 2", "list macro pc"}},
-      {0, 3, true, {}},
-      {0, 0, false, {"-"}},
+      {RecordingMode::Recording, DragHint::Function, false, {"list macro edit"}},
+      {RecordingMode::CaptureKeyDown, DragHint::MacroRows, false, {"-"}},
+      {RecordingMode::Off, DragHint::Tool, false, {"list macro edit"}},
+      {RecordingMode::Off, DragHint::MacroRows, false, {"list macro edit", "list macro 2"}},
+      {RecordingMode::Off,
+       DragHint::LibraryMacro,
+       false,
+       {"list macro edit", "list macro 2", "list macro pc"}},
+      {RecordingMode::Off, DragHint::LibraryMacro, true, {}},
+      {RecordingMode::Off, DragHint::None, false, {"-"}},
   };
   for (const Case& c : cases) {
     window.overlay.recordingMode = c.recordingMode;
     window.overlay.dragHint = c.dragHint;
-    auto holes = window.SpotlightHoles(c.editVisible);
+    auto holes = window.CurrentSpotlight(c.editVisible);
     if (c.around == std::vector<std::string>{"-"}) {
-      EXPECT_FALSE(holes.has_value()) << c.recordingMode << "/" << c.dragHint;
+      EXPECT_FALSE(holes.has_value())
+          << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
       continue;
     }
-    ASSERT_TRUE(holes.has_value()) << c.recordingMode << "/" << c.dragHint;
+    ASSERT_TRUE(holes.has_value())
+        << static_cast<int>(c.recordingMode) << "/" << static_cast<int>(c.dragHint);
     std::vector<SpotlightHole> expected;
     for (const std::string& name : c.around) expected.push_back(hole(name));
-    EXPECT_EQ(*holes, expected) << c.recordingMode << "/" << c.dragHint;
+    EXPECT_EQ(*holes, expected) << static_cast<int>(c.recordingMode) << "/"
+                                << static_cast<int>(c.dragHint);
   }
 }
 
 TEST_F(SpotlightTest, DeleteBinAndCountingTooltipCutTheirOwnHoles) {
-  window.overlay.dragHint = 1;
+  window.overlay.dragHint = DragHint::MacroRows;
   skin.CreateImageElement(0, "icon tool delete", EK_BUTTON, 941, 300, "", 1, 215);
   skin.tooltipTicks = 5;
   skin.tooltipRect = QRectF(100, 50, 80, 20);
-  auto holes = window.SpotlightHoles(false);
+  auto holes = window.CurrentSpotlight(false);
   ASSERT_TRUE(holes.has_value());
   ASSERT_EQ(holes->size(), 2u);
   EXPECT_EQ((*holes)[0], (SpotlightHole{QRect(QPoint(936, 295), QPoint(1046, 337)), 5}));
@@ -240,18 +313,18 @@ TEST_F(SpotlightTest, DeleteBinAndCountingTooltipCutTheirOwnHoles) {
 
 TEST_F(SpotlightTest, RecordingPromptTextsByMode) {
   window.overlay.hotKeyName = "Scroll Lock";
-  const std::vector<std::pair<int, std::string>> cases = {
-      {1, "Press Scroll Lock to start recording."},
-      {2, "Wait keyboard action ..."},
-      {5, "Wait mouse action ..."},
-      {6, "Wait scroll action ..."},
-      {10, "Press a key which you want to set."},
-      {7, ""}};
+  const std::vector<std::pair<RecordingMode, std::string>> cases = {
+      {RecordingMode::Recording, "Press Scroll Lock to start recording."},
+      {RecordingMode::CaptureKeyDown, "Wait keyboard action ..."},
+      {RecordingMode::CaptureButtonUp, "Wait mouse action ..."},
+      {RecordingMode::CaptureScroll, "Wait scroll action ..."},
+      {RecordingMode::CaptureHotKey, "Press a key which you want to set."},
+      {static_cast<RecordingMode>(7), ""}};
   for (const auto& [mode, text] : cases) {
     window.overlay.recordingMode = mode;
-    EXPECT_EQ(window.RecordingPromptText(), text) << mode;
+    EXPECT_EQ(window.RecordingPromptText(), text) << static_cast<int>(mode);
   }
-  window.overlay.recordingMode = 1;
+  window.overlay.recordingMode = RecordingMode::Recording;
   window.overlay.recordingRunning = true;
   EXPECT_EQ(window.RecordingPromptText(), "Press Scroll Lock to stop recording.");
 }

@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
-#include "skin/skin_demo.h"
 #include "skin_fakes.h"
+#include "skinview/skin_demo.h"
 
 namespace vexmo::skin {
 namespace {
@@ -35,8 +35,8 @@ void ExpectPointerStateValid(const _SKIN_MANAGER& skin) {
         skin.editElement, skin.hoverElement, skin.capturedElement}) {
     ASSERT_TRUE(p == nullptr || live.count(p) == 1);
   }
-  ASSERT_GE(skin.dragState, 0);
-  ASSERT_LE(skin.dragState, 3);
+  ASSERT_GE(static_cast<int>(skin.dragState), static_cast<int>(DragState::Idle));
+  ASSERT_LE(static_cast<int>(skin.dragState), static_cast<int>(DragState::SelectionChanged));
 }
 
 TEST(StormTest, RandomInputOverABusyPageKeepsTheStoreConsistent) {

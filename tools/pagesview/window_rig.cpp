@@ -3,6 +3,7 @@
 #include "app/commands/presenter_services.h"
 #include "device/notification.h"
 #include "pages/page_texts.h"
+#include "pages/spotlight.h"
 
 namespace vexmo::rig {
 
@@ -47,6 +48,7 @@ WindowRig::WindowRig(const std::vector<emu::MouseConfig>& configs, Pacer* transp
   painter.LoadDefaultImages();
   const pages::PageTexts texts;
   pages::CreateAllPages(skin, texts);
+  pages::InstallSpotlights(skin, painter);
   painter.SetPaintingEnabled(true);
 
   settingsView = std::make_unique<pages::SettingsPresenter>(skin, shared, texts);

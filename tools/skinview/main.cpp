@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "skin/skin_demo.h"
+#include "skinview/skin_demo.h"
 
 namespace {
 
@@ -20,6 +20,7 @@ QImage Frame(const std::function<void(_SKIN_MANAGER&, WindowPainter&)>& build) {
   WindowPainter window(skin);
   demo::PrepareImages(skin, window);
   build(skin, window);
+  demo::SetSpotlights(skin, window);
   window.SetPaintingEnabled(true);
   return window.ComposeFrame(false).copy();
 }
@@ -38,12 +39,12 @@ int main(int argc, char** argv) {
       Frame([](_SKIN_MANAGER& skin, WindowPainter&) { demo::BuildGallery(skin); }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {
         demo::BuildBusyPage(skin);
-        window.overlay.dragHint = 2;
+        window.overlay.dragHint = vexmo::skin::DragHint::Function;
       }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {
         demo::BuildBusyPage(skin);
         skin.tooltipTicks = 0;
-        window.overlay.recordingMode = 1;
+        window.overlay.recordingMode = vexmo::skin::RecordingMode::Recording;
         window.overlay.hotKeyName = "Scroll Lock";
       }),
       Frame([](_SKIN_MANAGER& skin, WindowPainter& window) {

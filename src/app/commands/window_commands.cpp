@@ -12,17 +12,17 @@ using namespace skin;
 namespace {
 
 // Drag hint by drag source: what the spotlight shows while something is dragged.
-int DragHintOf(const _SKIN_ELEMENT* source, const _SKIN_MANAGER& skin) {
+DragHint DragHintOf(const _SKIN_ELEMENT* source, const _SKIN_MANAGER& skin) {
   using namespace pages::names;
   auto is = [&](std::string_view name) { return skin.FindElement(Str(name)) == source; };
-  if (is(kStoredList) || is(kEditorList)) return 1;
-  if (is(kFunctionList)) return 2;
-  if (is(kLibraryList)) return 3;
+  if (is(kStoredList) || is(kEditorList)) return DragHint::MacroRows;
+  if (is(kFunctionList)) return DragHint::Function;
+  if (is(kLibraryList)) return DragHint::LibraryMacro;
   for (int i = 0; i < 6; ++i) {
-    if (skin.FindElement(PaletteTool(i)) == source) return 4;
+    if (skin.FindElement(PaletteTool(i)) == source) return DragHint::Tool;
   }
-  if (is(kUserMacroList)) return 5;
-  return 0;
+  if (is(kUserMacroList)) return DragHint::AssignableMacro;
+  return DragHint::None;
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ bool WindowCommands(CommandContext& context, const Event& event) {
     return true;
   }
   if (event.kind == SE_DRAG_CANCEL) {
-    if (context.overlay != nullptr && context.overlay->dragHint != 0) {
-      context.overlay->dragHint = 0;
+    if (context.overlay != nullptr && context.overlay->dragHint != DragHint::None) {
+      context.overlay->dragHint = DragHint::None;
       pages::RepaintAll(context.skin);
     }
     return true;

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/ascii_case.h"
 #include "common/file_bytes.h"
 #include "platform/hid/report_descriptor.h"
 
@@ -40,11 +41,6 @@ int readDecimalFile(const fs::path& path) {
   } catch (const std::exception&) {
     return -1;
   }
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string hex4(unsigned value) {
@@ -205,7 +201,7 @@ std::map<std::string, HidrawBackend::Node> HidrawBackend::scan() const {
       const TopLevelCollection& tlc = collections[i];
       Collection c;
       c.info.path =
-          lower(base + (collections.size() > 1 ? "&col" + twoDigits(int(i) + 1) : "") + tail);
+          lowerAscii(base + (collections.size() > 1 ? "&col" + twoDigits(int(i) + 1) : "") + tail);
       c.info.vendorId = vendor;
       c.info.productId = product;
       c.info.usagePage = tlc.usagePage;

@@ -1,5 +1,6 @@
-// Populated windows for the preview program and the frame benchmark. Images come from
-// the skin resources when present, else simple stand-ins are painted in memory.
+// Populated windows for the preview program, the frame benchmark and the skin tests.
+// Images come from the skin resources when present, else simple stand-ins are painted in
+// memory.
 #pragma once
 
 #include "skin/skin_manager.h"
@@ -16,5 +17,9 @@ void BuildBusyPage(_SKIN_MANAGER& skin);
 
 // Every element kind in its states, side by side, on page 0.
 void BuildGallery(_SKIN_MANAGER& skin);
+
+// The spotlights of the busy page, as the pages set them: a dragged built-in function
+// lights "list macro" and the usable button labels; a recording lights the editor.
+void SetSpotlights(_SKIN_MANAGER& skin, WindowPainter& window);
 
 }  // namespace vexmo::skin::demo

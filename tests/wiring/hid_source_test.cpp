@@ -1,4 +1,4 @@
-#include "platform/hid/hid_source.h"
+#include "wiring/hid_source.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,7 +1,9 @@
-#include "skin/skin_demo.h"
+#include "skinview/skin_demo.h"
 
 #include <QLinearGradient>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vexmo::skin::demo {
 
@@ -386,6 +388,29 @@ void BuildGallery(_SKIN_MANAGER& skin) {
   skin.tooltipText = "Drop a function here";
   skin.tooltipRect = QRectF(480, 76, 170, 26);
   skin.tooltipTicks = 200;
+}
+
+void SetSpotlights(_SKIN_MANAGER& skin, WindowPainter& window) {
+  window.SetDragSpotlight(DragHint::Function, [&skin](bool) {
+    std::vector<SpotlightHole> holes;
+    if (const _SKIN_ELEMENT* list = skin.FindElement("list macro")) {
+      holes.push_back(HoleAround(*list, 6));
+    }
+    for (int i = 0; i <= 10; ++i) {
+      const _SKIN_ELEMENT* label = skin.FindElement("zz_button " + std::to_string(i));
+      if (label != nullptr && label->visible != 0 && label->enabled != 0) {
+        holes.push_back(HoleAround(*label, 3));
+      }
+    }
+    return std::optional(holes);
+  });
+  window.SetRecordingSpotlight([&skin](bool) {
+    std::vector<SpotlightHole> holes;
+    if (const _SKIN_ELEMENT* editor = skin.FindElement("list macro edit")) {
+      holes.push_back(HoleAround(*editor, 6));
+    }
+    return std::optional(holes);
+  });
 }
 
 }  // namespace vexmo::skin::demo

@@ -1,0 +1,92 @@
+#include "isp/upgrade_flow.h"
+
+#include <algorithm>
+
+namespace vexmo::isp {
+
+namespace {
+
+bool finishedCleanly(IspStatus status) {
+  return status != IspStatus::kChecksumFailed && status != IspStatus::kChecksumMismatch &&
+         status != IspStatus::kReturnFailed;
+}
+
+}  // namespace
+
+std::string imageRefusal(std::span<const std::uint8_t> image) {
+  const std::string chip = std::string(kUpgradeChip) + ' ';
+  switch (checkImage(chip, image)) {
+    case IspStatus::kOk:
+      return {};
+    case IspStatus::kNoImage:
+      return "not a firmware image: it is shorter than an image header";
+    default: {
+      const ChipParameters* parameters = chipParameters(chipFamily(chip).value_or(-1));
+      return "not a firmware image for this controller (" + std::string(kUpgradeChip) + ", " +
+             std::to_string(parameters ? parameters->imageSize : 0) + " bytes)";
+    }
+  }
+}
+
+UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image,
+                         std::uint16_t vendorId, Pacer& pacer, UpgradeObserver& observer) {
+  const auto refused = [&isp] { return UpgradeResult{UpgradeOutcome::Refused, isp.Status()}; };
+  bool identityRetried = false;
+  bool passwordRetried = false;
+  bool started = false;
+  bool reached100 = false;
+  for (bool attempt = true; attempt;) {
+    attempt = false;
+    if (!isp.SetChipName(kUpgradeChip) || !isp.SetVendorId(vendorId) ||
+        !isp.SetProductId(kUpgradeProductId) || !isp.LoadFirmware(image) ||
+        !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
+      // A retry that the library refuses has still erased nothing new.
+      if (!started) return refused();
+      return {UpgradeOutcome::Failed, isp.Status()};
+    }
+    if (!started) observer.programmingStarted();
+    started = true;
+    int last = 0;
+    int idle = 0;
+    for (;;) {
+      const int p = isp.Progress();
+      observer.progressed(p);
+      const IspStatus s = isp.Status();
+      if (s == IspStatus::kWrongLoaderId) {
+        if (!identityRetried) {
+          identityRetried = attempt = true;
+          break;
+        }
+        // A loader that again does not identify has not taken the firmware.
+        idle = std::max(idle, 1);
+        break;
+      }
+      if (s == IspStatus::kPasswordRejected) {
+        if (!passwordRetried) {
+          passwordRetried = attempt = true;
+          break;
+        }
+        idle = std::max(idle, kIdleAfterSecondRejection);
+      }
+      if (p == 100) {
+        reached100 = true;
+        break;
+      }
+      // A run that ended short of the last block has failed, whatever its
+      // status says (with several loaders present nothing is programmed).
+      if (isp.Finished() && isp.Progress() != 100) break;
+      idle = p == last ? idle + 1 : 0;
+      last = p;
+      pacer.pauseMs(1);
+      if (idle > kUpgradeIdleLimit) break;
+    }
+  }
+  if (!reached100) return {UpgradeOutcome::Failed, isp.Status()};
+  while (!isp.Finished()) pacer.pauseMs(1);
+  const IspStatus status = isp.Status();
+  if (!finishedCleanly(status)) return {UpgradeOutcome::Failed, status};
+  pacer.pauseMs(1000);
+  return {UpgradeOutcome::Finished, status};
+}
+
+}  // namespace vexmo::isp

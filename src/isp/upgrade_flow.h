@@ -1,0 +1,61 @@
+// One firmware upgrade of a mouse from start to end, as the window's upgrade
+// dialog and vexmoctl run it: configure the ISP library, start programming,
+// follow its progress (retrying once for a loader that does not identify and
+// once for a rejected password), wait for the run to end and tell how it went.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "device/pacer.h"
+#include "isp/isp_programmer.h"
+#include "isp/isp_status.h"
+
+namespace vexmo::isp {
+
+// What an upgrade hands the library.
+inline constexpr std::string_view kUpgradeChip = "SN8F2288";
+inline constexpr std::uint16_t kUpgradeProductId = 0x0098;
+inline constexpr std::string_view kUpgradePassword = "58204736";
+// Polls without a change of progress before the run counts as stuck, and the
+// count a second password rejection starts from.
+inline constexpr int kUpgradeIdleLimit = 11500;
+inline constexpr int kIdleAfterSecondRejection = 5555;
+inline constexpr std::string_view kUpgradeErrorText = "upgrade error !!";
+
+enum class UpgradeOutcome {
+  Refused,   // the library refused the configuration before anything was erased
+  Failed,    // programming started and did not end with the new firmware in place
+  Finished,  // the new firmware is in place and the chip is back in user mode
+};
+
+struct UpgradeResult {
+  UpgradeOutcome outcome = UpgradeOutcome::Refused;
+  IspStatus status = IspStatus::kOk;  // the library's status when the flow ended
+};
+
+// Follows a run; called on the thread that runs the flow.
+class UpgradeObserver {
+ public:
+  virtual ~UpgradeObserver() = default;
+  // Programming has started (the first time StartProgramming accepted).
+  virtual void programmingStarted() {}
+  // Progress 0..100 as the library reports it, at every poll.
+  virtual void progressed(int /*percent*/) {}
+};
+
+// Why `image` cannot go into the upgradable controller, in one line; empty
+// when it can. Checked before anything reaches the mouse.
+std::string imageRefusal(std::span<const std::uint8_t> image);
+
+// Runs the whole flow for `image` on the mouse with USB vendor id `vendorId`,
+// polling every millisecond through `pacer`. After a run that reached 100 %
+// it waits for the library's thread to end, then pauses 1000 ms. A run whose
+// checksum could not be read, whose checksum differs or that could not
+// return to user mode is Failed, whatever its progress said.
+UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image,
+                         std::uint16_t vendorId, Pacer& pacer, UpgradeObserver& observer);
+
+}  // namespace vexmo::isp

@@ -42,7 +42,12 @@ struct CommandContext {
   skin::_SKIN_MANAGER& skin;
   device::gmlib& lib;
   settings::SettingsSession& session;
+  // Questions asked by device jobs (the bridge: it blocks the worker until the user
+  // answers on the interface thread).
   UserPrompts& prompts;
+  // Questions the commands ask themselves, on the interface thread (the window's own
+  // dialogs); null: `prompts`, which must then answer on this thread.
+  UserPrompts* interfacePrompts = nullptr;
   // Texts of the current language (messages, function and button names).
   settings::Texts texts{};
   // The drag hint and progress overlay the window painter shows; may be null.

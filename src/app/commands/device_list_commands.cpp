@@ -30,12 +30,14 @@ const device::DeviceListEntry* FindEntry(const CommandContext& context, const st
 void OfferUpgrade(CommandContext& context) {
   const settings::Texts& texts = context.texts;
   const std::string caption = texts.message(kMsgUpgradeCaption);
+  UserPrompts& here =
+      context.interfacePrompts != nullptr ? *context.interfacePrompts : context.prompts;
   if (context.state.devices.size() > 1) {
-    context.prompts.message(texts.message(kMsgMoreThanOneMouse), caption);
+    here.message(texts.message(kMsgMoreThanOneMouse), caption);
     return;
   }
-  if (!context.prompts.ask(texts.message(kMsgUpgradeNow), caption, Question::OkCancel)) {
-    context.prompts.message(texts.message(kMsgUpgradeCancelled), caption);
+  if (!here.ask(texts.message(kMsgUpgradeNow), caption, Question::OkCancel)) {
+    here.message(texts.message(kMsgUpgradeCancelled), caption);
     return;
   }
   CommandContext* c = &context;

@@ -1,15 +1,15 @@
 # Warnings as errors for the project's own targets.
 # GCC 12's flow-based warnings report false positives inside libstdc++'s string
-# code once inlining is aggressive (optimised and sanitizer builds); they stay
-# visible as warnings there but do not fail the build.
+# code once inlining is aggressive (optimised builds: std::string assignments
+# and inserts flagged in char_traits.h); there they are silenced, so a user
+# building the program sees a clean build. The developer build keeps them.
 function(vexmo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                                            -Wno-error=deprecated-declarations)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE
-      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized -Wno-error=restrict
-                               -Wno-error=stringop-overflow -Wno-error=stringop-overread
-                               -Wno-error=array-bounds>)
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized -Wno-restrict -Wno-stringop-overflow
+                               -Wno-stringop-overread -Wno-array-bounds>)
   endif()
 endfunction()
 

@@ -5,7 +5,7 @@
 # benchmarks compare wall time with the pauses the protocol prescribes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 for b in build/bench/bin/bench_*; do

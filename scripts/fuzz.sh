@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh [SECONDS-PER-TARGET]   (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 export VEXMO_FUZZ_SECONDS=${1:-10}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

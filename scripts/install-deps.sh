@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the project needs to build, test, fuzz and run.
-# Idempotent: does nothing when everything is present. Uses sudo when not root.
+# Installs the Debian 12 packages the project needs.
+#   scripts/install-deps.sh run    building and running the program (the default)
+#   scripts/install-deps.sh test   the same, and the test, benchmark and fuzzing tools
+# Does nothing when everything is present. As root it runs apt-get; as a user
+# with sudo it runs apt-get through sudo; without sudo it names the packages to
+# install as root and stops.
 set -euo pipefail
 
-packages=(
+what=${1:-run}
+
+run_packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy
-  libclang-rt-14-dev llvm
-  # test and benchmark frameworks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake ninja-build pkg-config git
+  # command-line parsing and JSON output of vexmoctl
+  libcli11-dev nlohmann-json3-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
   # Qt's own translations (standard buttons of message and file dialogs)
@@ -17,15 +22,30 @@ packages=(
   libusb-1.0-0-dev libudev-dev
   # X11 input and injection
   libx11-dev libxi-dev libxtst-dev libxext-dev
+  # fonts
+  fonts-wqy-microhei fonts-dejavu-core
+)
+
+test_packages=(
+  # compilers and tools for sanitizers, fuzzing and formatting
+  clang clang-format clang-tidy libclang-rt-14-dev llvm
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
   # FUSE (hidraw emulation in tests)
   libfuse3-dev fuse3
   # X server, window manager, tray host and tools for end-to-end tests
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
-  # fonts
-  fonts-wqy-microhei fonts-dejavu-core
-  # misc
-  python3 git
+  python3
 )
+
+case "$what" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/install-deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,9 +58,22 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# sudo with no password, or one asked on the terminal, both count.
+can_sudo() {
+  command -v sudo >/dev/null 2>&1 || return 1
+  sudo -n true 2>/dev/null && return 0
+  [ -t 0 ] && sudo -v 2>/dev/null
+}
+
+if [ "$(id -u)" -eq 0 ]; then
+  apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+elif can_sudo; then
+  # sudo drops most of the environment: the frontend goes on its command line.
+  apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
+else
+  echo "install-deps: missing packages; as root run: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
 echo "installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -4,7 +4,7 @@
 #   scripts/run.sh --hid emulator      the built-in emulated mouse
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake --preset release >/dev/null
 cmake --build --preset release
 exec build/release/bin/vexmo "$@"

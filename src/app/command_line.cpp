@@ -2,6 +2,8 @@
 
 #include "common/ascii_case.h"
 
+#include "wiring/source_form.h"
+
 namespace vexmo::app {
 namespace {
 
@@ -13,6 +15,18 @@ bool hasOption(std::string_view line, std::string_view option) {
 }
 
 }  // namespace
+
+std::string programHelp() {
+  return "usage: vexmo [/hide] [/close] [/showtip] [/langid=ID] [--hid SOURCE]\n"
+         "  the Vexmo window; a second start shows the running one\n"
+         "  /hide          the window is created hidden\n"
+         "  /close         ends the running instance\n"
+         "  /showtip       the tray icon shows its balloon after start\n"
+         "  /langid=ID     the language from this start on, kept in set.ini\n"
+         "  --hid SOURCE   system (default) | emulator | emulator:FILE | remote:PATH\n"
+         "                 (the environment variable VEXMO_HID sets the default)\n"
+         "  --help, --version\n";
+}
 
 StartOptions parseCommandLine(std::string_view commandLine) {
   StartOptions options;
@@ -58,6 +72,11 @@ LaunchArguments splitArguments(std::span<const std::string> args, const char* hi
     if (source) {
       if (source->empty()) {
         result.error = "--hid needs a source";
+        return result;
+      }
+      if (!hid::isHidSourceForm(*source)) {
+        result.error = "unknown HID source \"" + std::string(*source) +
+                       "\" (use system, emulator, emulator:FILE or remote:PATH)";
         return result;
       }
       result.hidSource = std::string(*source);

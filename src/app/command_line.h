@@ -34,6 +34,11 @@ struct LaunchArguments {
 // arguments, separated by single spaces. "--hid SOURCE" and "--hid=SOURCE" are
 // taken out and choose the HID source; without them `hidFromEnvironment`
 // (VEXMO_HID) does, when set and not empty.
+// "--hid SOURCE" of a form no backend takes is an error; the environment's
+// source is checked where the backend is made.
 LaunchArguments splitArguments(std::span<const std::string> args, const char* hidFromEnvironment);
+
+// The text of vexmo --help.
+std::string programHelp();
 
 }  // namespace vexmo::app

@@ -26,6 +26,9 @@ class CommandContext {
   // Discovers the mice and picks the one --device names. kExitSuccess, or
   // kExitNoMouse after saying so.
   int selectMouse();
+  // The system's "device not found" text and why discovery left interfaces
+  // out (an interface that could not be opened); kExitNoMouse.
+  int noMouse();
   // selectMouse, then the window's connect: a new connection tag and the full
   // read. kExitFailure when the mouse does not keep the tag.
   int connect();
@@ -33,6 +36,8 @@ class CommandContext {
   // Prints "vexmoctl: TEXT" on standard error and returns kExitFailure.
   int fail(std::string_view text);
   int usage(std::string_view text);
+  // A name kept shorter than given: "vexmoctl: stored as "NAME": WHY".
+  void note(std::string_view stored, std::string_view why);
   // The result: JSON with --json, otherwise the plain text.
   void print(const Json& json, std::string_view plain);
 
@@ -62,9 +67,20 @@ class CommandContext {
   std::optional<device::_DEVICE_> mouse_;
 };
 
+// Why FILE cannot be read, or written, in the system's words ("cannot read
+// FILE: Is a directory"); nothing when it can. Checking a file for writing
+// creates it for a moment when it does not exist.
+std::optional<std::string> unreadableFile(const std::string& file);
+std::optional<std::string> unwritableFile(const std::string& file);
+
+// Why a name given on the command line cannot be stored (not UTF-8, a control
+// character); nothing when it can.
+std::optional<std::string> nameProblem(std::string_view name);
+
 // The commands, by group.
 int runList(CommandContext& context);
 int runShow(CommandContext& context);
+int runFunctions(CommandContext& context);
 int runSet(CommandContext& context);
 int runMacro(CommandContext& context);
 int runWholeMouse(CommandContext& context);
@@ -73,7 +89,9 @@ int runFirmwareUpgrade(CommandContext& context);
 // The settings of the connected mouse as `show` prints them.
 Json settingsJson(CommandContext& context);
 std::string settingsText(CommandContext& context);
-// The macro slot table as `macro list` and `show` print it.
+// The macro slot table as `macro list` and `show` print it, and the room
+// (total, free, damaged).
+Json macroMemoryJson(const settings::MacroTable& table);
 Json macroTableJson(const settings::MacroTable& table);
 std::string macroTableText(const settings::MacroTable& table);
 

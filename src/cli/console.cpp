@@ -48,9 +48,15 @@ bool Prompter::ask(std::string_view text, std::string_view caption, Question /*b
   return yes;
 }
 
+void ProgressBar::mute(bool muted) {
+  std::lock_guard lock(mutex_);
+  muted_ = muted;
+}
+
 void ProgressBar::progressShown(bool visible) {
   if (!console_.errorIsTerminal) return;
   std::lock_guard lock(mutex_);
+  if (muted_) return;
   if (visible == visible_) return;
   visible_ = visible;
   if (visible) {
@@ -64,7 +70,7 @@ void ProgressBar::progressShown(bool visible) {
 void ProgressBar::progressChanged(double fraction) {
   if (!console_.errorIsTerminal) return;
   std::lock_guard lock(mutex_);
-  if (visible_) draw(fraction);
+  if (visible_ && !muted_) draw(fraction);
 }
 
 void ProgressBar::draw(double fraction) {

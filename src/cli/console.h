@@ -64,6 +64,9 @@ class ProgressBar final : public settings::ProgressSink {
   explicit ProgressBar(Console& console) : console_(console) {}
   void progressShown(bool visible) override;
   void progressChanged(double fraction) override;
+  // While muted nothing is drawn: the read at connect, which comes before the
+  // questions a command asks.
+  void mute(bool muted);
 
  private:
   void draw(double fraction);  // mutex_ held
@@ -71,6 +74,7 @@ class ProgressBar final : public settings::ProgressSink {
   Console& console_;
   std::mutex mutex_;
   bool visible_ = false;
+  bool muted_ = false;
   int lastPercent_ = -1;
 };
 

@@ -3,6 +3,7 @@
 
 #include "cli/command_context.h"
 #include "i18n/format.h"
+#include "i18n/utf.h"
 #include "macro/macro_file.h"
 #include "macro/macro_memory.h"
 #include "macro/macro_text.h"
@@ -21,20 +22,18 @@ Json instructionsJson(CommandContext& c, const std::vector<macro::MacroInstructi
     const auto rendered = macro::renderMacroInstruction(ins.code(), c.words, platform::keyNameText);
     Json bytes = Json::array();
     for (int i = 0; i < ins.length && i < static_cast<int>(ins.bytes.size()); ++i) {
-      bytes.push(static_cast<int>(ins.bytes[static_cast<std::size_t>(i)]));
+      bytes.push_back(static_cast<int>(ins.bytes[static_cast<std::size_t>(i)]));
     }
-    json.push(Json::object()
-                  .set("offset", ins.offset)
-                  .set("text", rendered.text)
-                  .set("bytes", std::move(bytes)));
+    json.push_back(
+        Json{{"offset", ins.offset}, {"text", rendered.text}, {"bytes", std::move(bytes)}});
     plain += std::to_string(ins.offset) + ", " + rendered.text + "\n";
   }
   return json;
 }
 
-// The slot operand of the slot commands; usage message when it is not one.
-std::optional<int> slotOperand(CommandContext& c, const std::string& text) {
-  return c.number(text, 0, kMacroSlotCount - 1, "SLOT");
+// The slot operand of the slot commands (the parser checked its range).
+int slotOperand(const std::string& text) {
+  return static_cast<int>(*parseNumber(text));
 }
 
 int emptySlot(CommandContext& c, int slot) {
@@ -42,28 +41,39 @@ int emptySlot(CommandContext& c, int slot) {
 }
 
 int showFile(CommandContext& c, const std::string& file) {
+  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   const auto rows = macro::loadMacroFileIntoEditor(file, c.prompter);
   if (!rows) {
     return c.prompter.messageShown() ? kExitFailure : c.fail("cannot read " + file);
   }
   std::string plain;
-  Json json =
-      Json::object().set("file", file).set("instructions", instructionsJson(c, *rows, plain));
+  Json json = Json{{"file", file}, {"instructions", instructionsJson(c, *rows, plain)}};
   c.print(json, plain);
   return kExitSuccess;
 }
 
-// The window's rename of a slot: the directory entry with the new name.
+// The window's rename of a slot: the directory entry with the new name (cut
+// to the length the directory keeps, which the note says).
 bool renameSlot(CommandContext& c, macro::MacroMemory& memory, int slot, const std::string& name) {
   const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
   if (!memory.writeMacroDirectoryEntry(slot, s.start, s.end, name)) return false;
   c.session.readMacroDirectory();
+  const std::string stored = c.shared.macros().slots[static_cast<std::size_t>(slot)].name;
+  if (stored != name && i18n::utf16Length(name) > macro::kMacroNameLength) {
+    c.note(stored, "macro names keep 14 characters");
+  }
   return true;
+}
+
+// The name a macro file gives its macro: the file's name without its folder
+// and extension.
+std::string fileMacroName(const std::string& file) {
+  return std::filesystem::path(file).stem().string();
 }
 
 int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
   const std::string& file = c.invocation.operands[0];
-  if (!std::filesystem::is_regular_file(file)) return c.fail("cannot read " + file);
+  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   auto decision = memory.dropLibraryMacroOnSlot(file, slot, c.prompter);
   if (decision == macro::SaveDecision::Defragment) {
     // As the window does: defragment with the slot as target, then store the
@@ -86,15 +96,11 @@ int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
     case macro::SaveDecision::Failed:
       return c.fail("error");
   }
-  if (c.invocation.name && !renameSlot(c, memory, slot, *c.invocation.name)) {
+  if (!renameSlot(c, memory, slot, c.invocation.name.value_or(fileMacroName(file)))) {
     return c.fail("error");
   }
   const settings::MacroSlot s = c.shared.macros().slots[static_cast<std::size_t>(slot)];
-  c.print(Json::object()
-              .set("slot", slot)
-              .set("name", s.name)
-              .set("start", int{s.start})
-              .set("end", int{s.end}),
+  c.print(Json{{"slot", slot}, {"name", s.name}, {"start", int{s.start}}, {"end", int{s.end}}},
           "stored in slot " + std::to_string(slot) + " \"" + s.name + "\"\n");
   return kExitSuccess;
 }
@@ -105,12 +111,29 @@ int runMacro(CommandContext& c) {
   const Invocation& inv = c.invocation;
   if (inv.command == CommandId::MacroShow && inv.file) return showFile(c, *inv.file);
 
+  // Names, files and questions before the mouse is read.
+  const std::optional<std::string> name = inv.command == CommandId::MacroRename   ? inv.operands[1]
+                                          : inv.command == CommandId::MacroImport ? inv.name
+                                                                                  : std::nullopt;
+  if (name) {
+    if (const auto problem = nameProblem(*name)) return c.usage("NAME " + *problem);
+  }
+  if (inv.command == CommandId::MacroExport) {
+    const std::string& file = inv.operands[1];
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_directory(file, error) &&
+        !c.prompter.ask(file + " exists; overwrite it?", "")) {
+      return kExitFailure;
+    }
+    if (const auto problem = unwritableFile(file)) return c.fail(*problem);
+  }
+
   std::optional<int> slot;
   if (inv.command == CommandId::MacroShow || inv.command == CommandId::MacroExport ||
       inv.command == CommandId::MacroRemove || inv.command == CommandId::MacroRename) {
-    if (!(slot = slotOperand(c, inv.operands[0]))) return kExitUsage;
+    slot = slotOperand(inv.operands[0]);
   } else if (inv.command == CommandId::MacroImport) {
-    if (!(slot = slotOperand(c, inv.operands[1]))) return kExitUsage;
+    slot = slotOperand(inv.operands[1]);
   }
 
   if (const int status = c.connect(); status != kExitSuccess) return status;
@@ -122,11 +145,8 @@ int runMacro(CommandContext& c) {
 
   switch (inv.command) {
     case CommandId::MacroList:
-      c.print(
-          Json::object()
-              .set("macroMemory", Json::object().set("total", table.total).set("free", table.free))
-              .set("macros", macroTableJson(table)),
-          macroTableText(table));
+      c.print(Json{{"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}},
+              macroTableText(table));
       return kExitSuccess;
     case CommandId::MacroShow:
     case CommandId::MacroExport: {
@@ -135,16 +155,17 @@ int runMacro(CommandContext& c) {
       if (!rows) return c.fail("error");
       if (inv.command == CommandId::MacroExport) {
         const std::string& file = inv.operands[1];
-        if (!macro::exportMacroFile(file, *rows)) return c.fail("cannot write " + file);
-        c.print(Json::object().set("slot", *slot).set("file", file),
+        if (!macro::exportMacroFile(file, *rows)) {
+          return c.fail(unwritableFile(file).value_or("cannot write " + file));
+        }
+        c.print(Json{{"slot", *slot}, {"file", file}},
                 "slot " + std::to_string(*slot) + " written to " + file + "\n");
         return kExitSuccess;
       }
       std::string plain;
-      Json json = Json::object()
-                      .set("slot", *slot)
-                      .set("name", table.slots[static_cast<std::size_t>(*slot)].name)
-                      .set("instructions", instructionsJson(c, *rows, plain));
+      Json json = Json{{"slot", *slot},
+                       {"name", table.slots[static_cast<std::size_t>(*slot)].name},
+                       {"instructions", instructionsJson(c, *rows, plain)}};
       c.print(json, plain);
       return kExitSuccess;
     }
@@ -156,7 +177,7 @@ int runMacro(CommandContext& c) {
           c.words.text("msg_str", 8), table.slots[static_cast<std::size_t>(*slot)].name);
       if (!c.prompter.ask(question, c.words.text("msg_str", 7))) return kExitFailure;
       if (!memory.removeMacro(*slot)) return c.fail("error");
-      c.print(Json::object().set("slot", *slot).set("removed", true),
+      c.print(Json{{"slot", *slot}, {"removed", true}},
               "slot " + std::to_string(*slot) + " removed\n");
       return kExitSuccess;
     }
@@ -164,7 +185,7 @@ int runMacro(CommandContext& c) {
       if (!held(*slot)) return emptySlot(c, *slot);
       if (!renameSlot(c, memory, *slot, inv.operands[1])) return c.fail("error");
       const std::string name = c.shared.macros().slots[static_cast<std::size_t>(*slot)].name;
-      c.print(Json::object().set("slot", *slot).set("name", name),
+      c.print(Json{{"slot", *slot}, {"name", name}},
               "slot " + std::to_string(*slot) + " \"" + name + "\"\n");
       return kExitSuccess;
     }
@@ -176,10 +197,7 @@ int runMacro(CommandContext& c) {
         return c.fail("error");
       }
       const settings::MacroTable packed = c.shared.macros();
-      c.print(Json::object()
-                  .set("macroMemory",
-                       Json::object().set("total", packed.total).set("free", packed.free))
-                  .set("macros", macroTableJson(packed)),
+      c.print(Json{{"macroMemory", macroMemoryJson(packed)}, {"macros", macroTableJson(packed)}},
               macroTableText(packed));
       return kExitSuccess;
     }

@@ -22,11 +22,10 @@ std::string hex4(int value) {
 }
 
 Json buttonJson(int position, settings::ButtonSetting b, const std::string& label) {
-  return Json::object()
-      .set("position", position)
-      .set("status", static_cast<int>(b.status))
-      .set("code", static_cast<int>(b.code))
-      .set("label", label);
+  return Json{{"position", position},
+              {"status", static_cast<int>(b.status)},
+              {"code", static_cast<int>(b.code)},
+              {"label", label}};
 }
 
 // The report rates the mouse offers: 1000 / interval for intervals 1 to 8.
@@ -70,8 +69,7 @@ int setDpi(CommandContext& c, int level, int x, std::optional<int> y) {
 
   const auto read = device::readDpiLevel(c.lib, c.path(), level);
   const bool ok = read && read->x == sx && settings::dpiYFromMouse(read->x, read->y) == sy;
-  return verified(c, ok,
-                  Json::object().set("dpiLevel", level + 1).set("x", sx * step).set("y", sy * step),
+  return verified(c, ok, Json{{"dpiLevel", level + 1}, {"x", sx * step}, {"y", sy * step}},
                   "DPI level " + std::to_string(level + 1) + ": " + std::to_string(sx * step) +
                       " x " + std::to_string(sy * step) + "\n");
 }
@@ -82,15 +80,17 @@ struct ButtonChoice {
 };
 
 // FUNCTION of `set button`: a function name (in the current language or
-// English), "default", "disable", a code, or macro:SLOT.
-std::optional<ButtonChoice> parseFunction(CommandContext& c, const std::string& text) {
+// English), "default", "disable", a code, or macro:SLOT. Nothing, with the
+// message said and `status` set, when it names none.
+std::optional<ButtonChoice> parseFunction(CommandContext& c, const std::string& text, int& status) {
+  status = kExitUsage;
   const settings::MacroTable table = c.shared.macros();
   if (lowerAscii(text).starts_with("macro:")) {
     const auto slot = c.number(text.substr(6), 0, settings::kMacroSlotCount - 1, "SLOT");
     if (!slot) return std::nullopt;
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(*slot)];
     if (s.empty()) {
-      c.usage("macro slot " + std::to_string(*slot) + " is empty");
+      status = c.fail("macro slot " + std::to_string(*slot) + " is empty");
       return std::nullopt;
     }
     return ButtonChoice{std::nullopt, s.start};
@@ -113,13 +113,15 @@ std::optional<ButtonChoice> parseFunction(CommandContext& c, const std::string& 
     }
   }
   c.usage("unknown function \"" + text +
-          "\" (a function name, default, disable, a code or macro:SLOT)");
+          "\" (a function name as vexmoctl functions lists them, default, disable, a code or "
+          "macro:SLOT)");
   return std::nullopt;
 }
 
 int setButton(CommandContext& c, int profile, int position, const std::string& function) {
-  const auto choice = parseFunction(c, function);
-  if (!choice) return kExitUsage;
+  int status = kExitSuccess;
+  const auto choice = parseFunction(c, function, status);
+  if (!choice) return status;
   const auto buttons = c.shared.cache().profileButtons(profile);
   if (settings::leftClickGuard(buttons) == position) {
     return c.fail("button " + std::to_string(position) + " is the only left click of profile " +
@@ -147,41 +149,48 @@ int setButton(CommandContext& c, int profile, int position, const std::string& f
   const settings::ButtonSetting stored = settings::buttonFromMouse(read.status, read.code);
   const std::string label =
       settings::buttonLabel(position, stored, c.shared.macros().names(), c.texts);
-  return verified(
-      c, stored.assigned() == expected.assigned() && stored.code == expected.code,
-      Json::object().set("profile", profile + 1).set("button", buttonJson(position, stored, label)),
-      "profile " + std::to_string(profile + 1) + ", button " + std::to_string(position) + ": " +
-          label + "\n");
+  return verified(c, stored.assigned() == expected.assigned() && stored.code == expected.code,
+                  Json{{"profile", profile + 1}, {"button", buttonJson(position, stored, label)}},
+                  "profile " + std::to_string(profile + 1) + ", button " +
+                      std::to_string(position) + ": " + label + "\n");
 }
 
 }  // namespace
+
+Json macroMemoryJson(const settings::MacroTable& table) {
+  return Json{{"total", table.total}, {"free", table.freeBytes()}, {"damaged", !table.addsUp()}};
+}
 
 Json macroTableJson(const settings::MacroTable& table) {
   Json macros = Json::array();
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
     if (s.empty()) continue;
-    macros.push(Json::object()
-                    .set("slot", k)
-                    .set("name", s.name)
-                    .set("start", static_cast<int>(s.start))
-                    .set("end", static_cast<int>(s.end))
-                    .set("size", s.size())
-                    .set("mode", static_cast<int>(s.mode)));
+    macros.push_back(Json{{"slot", k},
+                          {"name", s.name},
+                          {"start", static_cast<int>(s.start)},
+                          {"end", static_cast<int>(s.end)},
+                          {"size", s.size()},
+                          {"mode", static_cast<int>(s.mode)}});
   }
   return macros;
 }
 
 std::string macroTableText(const settings::MacroTable& table) {
-  std::string text = "macro memory: " + std::to_string(table.free) + " of " +
+  std::string text = "macro memory: " + std::to_string(table.freeBytes()) + " of " +
                      std::to_string(table.total) + " bytes free\n";
+  if (!table.addsUp()) {
+    text +=
+        "the macro directory is damaged (it does not add up): vexmoctl macro defrag or "
+        "vexmoctl reset repairs it\n";
+  }
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
     if (s.empty()) continue;
     char line[96];
     std::snprintf(line, sizeof line, "%2d  %s-%s  %5d bytes  mode 0x%02X  ", k,
                   hex4(s.start).c_str(), hex4(s.end).c_str(), s.size(), s.mode);
-    text += line + s.name + "\n";
+    text += line + (table.fits(s) ? s.name : "(damaged entry)") + "\n";
   }
   return text;
 }
@@ -197,44 +206,41 @@ Json settingsJson(CommandContext& c) {
     Json buttons = Json::array();
     for (int b = 0; b < kPositionCount; ++b) {
       const auto setting = cache.button(p, b);
-      buttons.push(buttonJson(b, setting, settings::buttonLabel(b, setting, names, c.texts)));
+      buttons.push_back(buttonJson(b, setting, settings::buttonLabel(b, setting, names, c.texts)));
     }
-    profiles.push(
-        Json::object()
-            .set("name", cache.profileNames[static_cast<std::size_t>(p)])
-            .set("displayName", settings::profileDisplayName(
-                                    p, cache.profileNames[static_cast<std::size_t>(p)], c.texts))
-            .set("buttons", std::move(buttons)));
+    profiles.push_back(Json{
+        {"name", cache.profileNames[static_cast<std::size_t>(p)]},
+        {"displayName",
+         settings::profileDisplayName(p, cache.profileNames[static_cast<std::size_t>(p)], c.texts)},
+        {"buttons", std::move(buttons)}});
   }
   Json levels = Json::array();
   for (int l = 0; l < kDpiLevelCount; ++l) {
     const auto i = static_cast<std::size_t>(l);
-    levels.push(Json::object()
-                    .set("x", cache.dpiX[i] * cache.dpiStep)
-                    .set("y", cache.dpiY[i] * cache.dpiStep));
+    levels.push_back(
+        Json{{"x", cache.dpiX[i] * cache.dpiStep}, {"y", cache.dpiY[i] * cache.dpiStep}});
   }
   const device::_DEVICE_& m = c.mouse();
-  return Json::object()
-      .set("path", m.path)
-      .set("family", m.family)
-      .set("familyKey", cache.familyKey)
-      .set("firmware", m.firmware)
-      .set("deviceId", cache.deviceId)
-      .set("memorySize", cache.memorySize)
-      .set("dpiStep", cache.dpiStep)
-      .set("maxDpi", cache.maxSteps * cache.dpiStep)
-      .set("activeProfile", cache.activeProfile + 1)
-      .set("profiles", std::move(profiles))
-      .set("dpiLevels", std::move(levels))
-      .set("activeDpiLevel", cache.dpiIndex + 1)
-      .set("reportInterval", cache.reportInterval)
-      .set("reportRateHz", settings::reportRateHz(cache.reportInterval))
-      .set("angleSnap", cache.angleSnap != 0)
-      .set("angleSnapSupported", cache.angleSnapSupported)
-      .set("wheelRate", wheel ? Json(cache.wheelRate) : Json())
-      .set("macroEnd", static_cast<int>(cache.macroEnd))
-      .set("macroMemory", Json::object().set("total", table.total).set("free", table.free))
-      .set("macros", macroTableJson(table));
+  return Json{{"path", m.path},
+              {"family", m.family},
+              {"familyKey", cache.familyKey},
+              {"firmware", m.firmware},
+              {"deviceId", cache.deviceId},
+              {"memorySize", cache.memorySize},
+              {"dpiStep", cache.dpiStep},
+              {"maxDpi", cache.maxSteps * cache.dpiStep},
+              {"activeProfile", cache.activeProfile + 1},
+              {"profiles", std::move(profiles)},
+              {"dpiLevels", std::move(levels)},
+              {"activeDpiLevel", cache.dpiIndex + 1},
+              {"reportInterval", cache.reportInterval},
+              {"reportRateHz", settings::reportRateHz(cache.reportInterval)},
+              {"angleSnap", cache.angleSnap != 0},
+              {"angleSnapSupported", cache.angleSnapSupported},
+              {"wheelRate", wheel ? Json(cache.wheelRate) : Json()},
+              {"macroEnd", static_cast<int>(cache.macroEnd)},
+              {"macroMemory", macroMemoryJson(table)},
+              {"macros", macroTableJson(table)}};
 }
 
 std::string settingsText(CommandContext& c) {
@@ -243,16 +249,20 @@ std::string settingsText(CommandContext& c) {
   const auto names = table.names();
   const device::_DEVICE_& m = c.mouse();
   std::string text = m.path + "\n";
-  text += "device id " + hex4(cache.deviceId) + ", memory " + std::to_string(cache.memorySize) +
+  // The id as the device list writes it.
+  text += "id: " + hex4(cache.deviceId).substr(2) + ", memory " + std::to_string(cache.memorySize) +
           " bytes, family " + cache.familyKey + ", firmware v" + std::to_string(m.firmware) + "\n";
   for (int p = 0; p < kProfileCount; ++p) {
     const auto name =
         settings::profileDisplayName(p, cache.profileNames[static_cast<std::size_t>(p)], c.texts);
     text += "profile " + std::to_string(p + 1) + " \"" + name + "\"" +
             (p == cache.activeProfile ? " (active)" : "") + "\n";
+    // A button that does what its position's name says is named once.
     for (int b = 0; b < kPositionCount; ++b) {
-      text += "  " + std::to_string(b) + (b < 10 ? "   " : "  ") + c.texts.positionName(b) + ": " +
-              settings::buttonLabel(b, cache.button(p, b), names, c.texts) + "\n";
+      const std::string position = c.texts.positionName(b);
+      const std::string label = settings::buttonLabel(b, cache.button(p, b), names, c.texts);
+      text += "  " + std::to_string(b) + (b < 10 ? "   " : "  ") +
+              (label == position ? label : position + ": " + label) + "\n";
     }
   }
   text += "DPI levels:";
@@ -270,47 +280,32 @@ std::string settingsText(CommandContext& c) {
   return text + macroTableText(table);
 }
 
+int runFunctions(CommandContext& c) {
+  Json json = Json::array();
+  std::string plain;
+  for (int i = 0; i < static_cast<int>(settings::kFunctionTable.size()); ++i) {
+    const settings::FunctionEntry& entry = settings::kFunctionTable[static_cast<std::size_t>(i)];
+    const std::string name = c.texts.functionName(i);
+    const std::string english(entry.defaultName);
+    const bool coded = entry.code != settings::kDefaultEntryCode;
+    json.push_back(Json{
+        {"code", coded ? Json(entry.code) : Json()}, {"name", name}, {"englishName", english}});
+    std::string code = coded ? hex4(entry.code) : "-";
+    code.resize(8, ' ');
+    plain += code + name + (name != english ? " / " + english : "") + "\n";
+  }
+  c.print(json, plain);
+  return kExitSuccess;
+}
+
 int runSet(CommandContext& c) {
   const Invocation& inv = c.invocation;
   const auto& ops = inv.operands;
-  // Values are checked before anything reaches the mouse.
-  std::optional<int> first;
-  switch (inv.command) {
-    case CommandId::SetProfile:
-    case CommandId::SetButton:
-    case CommandId::SetProfileName:
-      first = c.number(ops[0], 1, kProfileCount, "P");
-      break;
-    case CommandId::SetDpiLevel:
-    case CommandId::SetDpi:
-      first = c.number(ops[0], 1, kDpiLevelCount, "L");
-      break;
-    case CommandId::SetReportRate:
-      first = c.number(ops[0], 1, 1000, "HZ");
-      if (first && !intervalOfRate(*first)) {
-        return c.usage("HZ must be one of 1000 500 333 250 200 166 142 125");
-      }
-      break;
-    case CommandId::SetAngleSnap:
-      if (ops[0] != "on" && ops[0] != "off") return c.usage("angle-snap takes on or off");
-      first = ops[0] == "on" ? 1 : 0;
-      break;
-    case CommandId::SetWheelRate:
-      first = c.number(ops[0], settings::kMinWheelRate, settings::kMaxWheelRate, "N");
-      break;
-    default:
-      return kExitUsage;
-  }
-  if (!first) return kExitUsage;
-  std::optional<int> x, y, position;
-  if (inv.command == CommandId::SetDpi) {
-    x = c.number(ops[1], 1, 0xFFFF, "X");
-    if (!x) return kExitUsage;
-    if (ops.size() > 2 && !(y = c.number(ops[2], 1, 0xFFFF, "Y"))) return kExitUsage;
-  }
-  if (inv.command == CommandId::SetButton &&
-      !(position = c.number(ops[1], 0, kPositionCount - 1, "POS"))) {
-    return kExitUsage;
+  // The parser has checked every number operand against its range.
+  const auto operand = [&ops](std::size_t i) { return static_cast<int>(*parseNumber(ops[i])); };
+  const int first = inv.command == CommandId::SetAngleSnap ? (ops[0] == "on" ? 1 : 0) : operand(0);
+  if (inv.command == CommandId::SetProfileName) {
+    if (const auto problem = nameProblem(ops[1])) return c.usage("NAME " + *problem);
   }
 
   if (const int status = c.connect(); status != kExitSuccess) return status;
@@ -318,56 +313,59 @@ int runSet(CommandContext& c) {
   const std::string& p = c.path();
   switch (inv.command) {
     case CommandId::SetProfile: {
-      c.session.chooseProfile(*first - 1);
-      return verified(c, device::readProfile(c.lib, p) == *first - 1,
-                      Json::object().set("activeProfile", *first),
-                      "active profile " + std::to_string(*first) + "\n");
+      c.session.chooseProfile(first - 1);
+      return verified(c, device::readProfile(c.lib, p) == first - 1, Json{{"activeProfile", first}},
+                      "active profile " + std::to_string(first) + "\n");
     }
     case CommandId::SetDpiLevel: {
-      c.session.chooseDpiLevel(*first - 1);
-      return verified(c, device::readDpiIndex(c.lib, p) == *first - 1,
-                      Json::object().set("activeDpiLevel", *first),
-                      "active DPI level " + std::to_string(*first) + "\n");
+      c.session.chooseDpiLevel(first - 1);
+      return verified(c, device::readDpiIndex(c.lib, p) == first - 1,
+                      Json{{"activeDpiLevel", first}},
+                      "active DPI level " + std::to_string(first) + "\n");
     }
     case CommandId::SetDpi:
-      return setDpi(c, *first - 1, *x, y);
+      return setDpi(c, first - 1, operand(1),
+                    ops.size() > 2 ? std::optional(operand(2)) : std::nullopt);
     case CommandId::SetReportRate: {
-      const int interval = *intervalOfRate(*first);
+      const int interval = *intervalOfRate(first);
       c.shared.update([&](settings::SettingsCache& s) { s.reportInterval = interval; });
       writeAndCommit(c, &settings::SettingsSession::writeReportConfigWorker);
       const auto read = device::readReportConfig(c.lib, p);
       return verified(c, read && settings::decodeReportConfig(*read).interval == interval,
-                      Json::object().set("reportInterval", interval).set("reportRateHz", *first),
-                      "report rate " + std::to_string(*first) + " Hz\n");
+                      Json{{"reportInterval", interval}, {"reportRateHz", first}},
+                      "report rate " + std::to_string(first) + " Hz\n");
     }
     case CommandId::SetAngleSnap: {
       if (!cache.angleSnapSupported) return c.fail("this mouse has no angle snapping");
-      const int snap = *first != 0 ? settings::kAngleSnapOn : 0;
+      const int snap = first != 0 ? settings::kAngleSnapOn : 0;
       c.shared.update([&](settings::SettingsCache& s) { s.angleSnap = snap; });
       writeAndCommit(c, &settings::SettingsSession::writeReportConfigWorker);
       const auto read = device::readReportConfig(c.lib, p);
       return verified(c, read && settings::decodeReportConfig(*read).angleSnap == snap,
-                      Json::object().set("angleSnap", snap != 0),
+                      Json{{"angleSnap", snap != 0}},
                       std::string("angle snap ") + (snap != 0 ? "on" : "off") + "\n");
     }
     case CommandId::SetWheelRate: {
       if (!settings::hasWheelRate(cache.familyKey)) return c.fail("this mouse has no wheel rate");
-      c.shared.update([&](settings::SettingsCache& s) { s.wheelRate = *first; });
+      c.shared.update([&](settings::SettingsCache& s) { s.wheelRate = first; });
       writeAndCommit(c, &settings::SettingsSession::writeWheelRateWorker);
-      return verified(c, device::readWheelRate(c.lib, p) == *first,
-                      Json::object().set("wheelRate", *first),
-                      "wheel rate " + std::to_string(*first) + "\n");
+      return verified(c, device::readWheelRate(c.lib, p) == first, Json{{"wheelRate", first}},
+                      "wheel rate " + std::to_string(first) + "\n");
     }
     case CommandId::SetButton:
-      return setButton(c, *first - 1, *position, ops[2]);
+      return setButton(c, first - 1, operand(1), ops[2]);
     case CommandId::SetProfileName: {
-      const std::string stored = c.session.renameProfile(*first - 1, ops[1]);
+      const std::string stored = c.session.renameProfile(first - 1, ops[1]);
       // Read back through the full read, as a reconnect would show it.
       c.session.forgetSettings();
       c.session.readAllSettings();
-      const std::string read = c.shared.cache().profileNames[static_cast<std::size_t>(*first - 1)];
-      return verified(c, read == stored, Json::object().set("profile", *first).set("name", stored),
-                      "profile " + std::to_string(*first) + " name \"" + stored + "\"\n");
+      const std::string read = c.shared.cache().profileNames[static_cast<std::size_t>(first - 1)];
+      if (read == stored && stored != ops[1]) {
+        c.note(stored, first < kProfileCount ? "profiles 1-4 keep 5 characters"
+                                             : "profile 5 keeps 7 characters");
+      }
+      return verified(c, read == stored, Json{{"profile", first}, {"name", stored}},
+                      "profile " + std::to_string(first) + " name \"" + stored + "\"\n");
     }
     default:
       return kExitUsage;

@@ -1,12 +1,21 @@
 #include "cli/vexmoctl.h"
 
-#include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "cli/command_context.h"
 #include "device/commands.h"
 #include "device/device_list.h"
+#include "i18n/utf.h"
+#include "platform/hid/remote_backend.h"
 #include "wiring/hid_source.h"
+#include "wiring/source_form.h"
 
 namespace vexmo::cli {
 
@@ -28,19 +37,14 @@ class ListResult final : public device::DeviceListObserver {
   void selectionLost() override {}
 };
 
-// A source of a form the backends know (wiring/hid_source.h), whether or not it can
-// be set up: an unknown form is a usage error, a missing file a failure.
-bool knownSourceForm(std::string_view source) {
-  return source == "system" || source == "emulator" || source.starts_with("emulator:") ||
-         source.starts_with("remote:");
-}
-
 int dispatch(CommandContext& context) {
   switch (context.invocation.command) {
     case CommandId::List:
       return runList(context);
     case CommandId::Show:
       return runShow(context);
+    case CommandId::Functions:
+      return runFunctions(context);
     case CommandId::SetProfile:
     case CommandId::SetDpiLevel:
     case CommandId::SetDpi:
@@ -87,12 +91,9 @@ CommandContext::CommandContext(const Invocation& invocation_, Console& console_,
 int CommandContext::selectMouse() {
   lib.rediscover();
   const auto devices = lib.devices();
-  if (devices.empty()) {
-    console.err << oneLine(words.deviceNotFoundText()) << '\n';
-    return kExitNoMouse;
-  }
+  if (devices.empty()) return noMouse();
   if (invocation.device >= devices.size()) {
-    console.err << "vexmoctl: there is no mouse " << invocation.device << " (" << devices.size()
+    console.err << "vexmoctl: no mouse at index " << invocation.device << " (" << devices.size()
                 << " found)\n";
     return kExitNoMouse;
   }
@@ -100,10 +101,20 @@ int CommandContext::selectMouse() {
   return kExitSuccess;
 }
 
+int CommandContext::noMouse() {
+  console.err << oneLine(words.deviceNotFoundText()) << '\n';
+  for (const std::string& problem : lib.discoveryProblems()) {
+    console.err << "vexmoctl: " << problem << '\n';
+  }
+  return kExitNoMouse;
+}
+
 int CommandContext::connect() {
   if (const int status = selectMouse(); status != kExitSuccess) return status;
   session.selectMouse(path(), mouse_->memorySize, device::familyImageKey(mouse_->family));
+  bar.mute(true);
   session.connect();
+  bar.mute(false);
   if (device::readTag(lib, path()) != session.connectionTag()) {
     return fail("error");
   }
@@ -120,9 +131,46 @@ int CommandContext::usage(std::string_view text) {
   return kExitUsage;
 }
 
+void CommandContext::note(std::string_view stored, std::string_view why) {
+  console.err << "vexmoctl: stored as \"" << stored << "\": " << why << '\n';
+}
+
+std::optional<std::string> unreadableFile(const std::string& file) {
+  const auto problem = [&file](int error) {
+    return "cannot read " + file + ": " + std::strerror(error);
+  };
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return problem(EISDIR);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return problem(errno);
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<std::string> unwritableFile(const std::string& file) {
+  const auto problem = [&file](int error) {
+    return "cannot write " + file + ": " + std::strerror(error);
+  };
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return problem(EISDIR);
+  const bool existed = std::filesystem::exists(file, error);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return problem(errno);
+  ::close(fd);
+  if (!existed) std::filesystem::remove(file, error);
+  return std::nullopt;
+}
+
+std::optional<std::string> nameProblem(std::string_view name) {
+  if (i18n::toValidUtf8(name) != name) return "is not valid UTF-8";
+  const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+  if (std::any_of(name.begin(), name.end(), control)) return "holds a control character";
+  return std::nullopt;
+}
+
 void CommandContext::print(const Json& json, std::string_view plain) {
   if (invocation.json) {
-    console.out << json.dump();
+    console.out << dumpJson(json);
   } else {
     console.out << plain;
   }
@@ -130,17 +178,13 @@ void CommandContext::print(const Json& json, std::string_view plain) {
 
 std::optional<int> CommandContext::number(const std::string& text, int minimum, int maximum,
                                           std::string_view what) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const char* first = text.data() + (hex ? 2 : 0);
-  const char* last = text.data() + text.size();
-  long long value = 0;
-  const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
-  if (text.empty() || error != std::errc() || end != last || value < minimum || value > maximum) {
+  const auto value = parseNumber(text);
+  if (!value || *value < minimum || *value > maximum) {
     usage(std::string(what) + " must be " + std::to_string(minimum) + " to " +
           std::to_string(maximum) + ", not \"" + text + "\"");
     return std::nullopt;
   }
-  return static_cast<int>(value);
+  return static_cast<int>(*value);
 }
 
 int runList(CommandContext& context) {
@@ -155,26 +199,22 @@ int runList(CommandContext& context) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const device::DeviceListEntry& e = entries[i];
     const device::_DEVICE_ d = context.lib.findDevice(e.path).value_or(device::_DEVICE_{});
-    json.push(Json::object()
-                  .set("index", static_cast<int>(i))
-                  .set("path", e.path)
-                  .set("family", e.family)
-                  .set("familyKey", e.imageKey)
-                  .set("firmware", e.firmware)
-                  .set("sensorClass", d.sensorClass)
-                  .set("dpiStep", d.dpiStep)
-                  .set("maxDpiSteps", d.maxDpiSteps)
-                  .set("memorySize", e.memorySize)
-                  .set("deviceId", e.id)
-                  .set("text", e.text)
-                  .set("memoryText", e.memoryText));
+    json.push_back(Json{{"index", static_cast<int>(i)},
+                        {"path", e.path},
+                        {"family", e.family},
+                        {"familyKey", e.imageKey},
+                        {"firmware", e.firmware},
+                        {"sensorClass", d.sensorClass},
+                        {"dpiStep", d.dpiStep},
+                        {"maxDpiSteps", d.maxDpiSteps},
+                        {"memorySize", e.memorySize},
+                        {"deviceId", e.id},
+                        {"text", e.text},
+                        {"memoryText", e.memoryText}});
     plain += std::to_string(i) + "  " + oneLine(e.text) + e.memoryText + "  " + e.path + "\n";
   }
   context.print(json, plain);
-  if (entries.empty()) {
-    context.console.err << oneLine(context.words.deviceNotFoundText()) << '\n';
-    return kExitNoMouse;
-  }
+  if (entries.empty()) return context.noMouse();
   return kExitSuccess;
 }
 
@@ -187,16 +227,11 @@ int runShow(CommandContext& context) {
 int runVexmoctl(std::span<const std::string> args, Console& console, const Environment& env) {
   const ParseResult parsed = parseArguments(args);
   if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
-    const std::string text = helpText(help->topic);
-    if (text.empty()) {
-      console.err << "vexmoctl: no help on \"" << help->topic << "\"\n";
-      return kExitUsage;
-    }
-    console.out << text;
+    console.out << help->text;
     return kExitSuccess;
   }
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    console.err << "vexmoctl: " << error->message << "\n(vexmoctl --help lists the commands)\n";
+    console.err << "vexmoctl: " << error->message << '\n' << error->help;
     return kExitUsage;
   }
   const Invocation& invocation = std::get<Invocation>(parsed);
@@ -209,7 +244,14 @@ int runVexmoctl(std::span<const std::string> args, Console& console, const Envir
     owned = hid::createBackend(source, &error);
     if (!owned) {
       console.err << "vexmoctl: " << error << '\n';
-      return knownSourceForm(source) ? kExitFailure : kExitUsage;
+      // An unknown form is a usage error, a source that cannot be set up a failure.
+      return hid::isHidSourceForm(source) ? kExitFailure : kExitUsage;
+    }
+    // A device side that is not there: no mouse, and why.
+    auto* remote = dynamic_cast<hid::RemoteBackend*>(owned.get());
+    if (remote && !remote->connect(&error)) {
+      console.err << "vexmoctl: " << error << '\n';
+      return kExitNoMouse;
     }
     backend = owned.get();
   }

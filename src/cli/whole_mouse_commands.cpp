@@ -5,6 +5,7 @@
 
 #include "cli/command_context.h"
 #include "device/families.h"
+#include "isp/chip_table.h"
 #include "isp/firmware_image.h"
 #include "isp/isp_programmer.h"
 
@@ -28,13 +29,39 @@ bool finishedCleanly(isp::IspStatus status) {
          status != isp::IspStatus::kReturnFailed;
 }
 
+// Why the image cannot go into the controller, before anything is asked or
+// sent: too large for its code area, or not an image for it.
+std::optional<std::string> imageProblem(CommandContext& c, std::string_view chipName,
+                                        const std::vector<std::uint8_t>& image) {
+  const auto family = isp::chipFamily(std::string(chipName) + " ");
+  const isp::ChipParameters* chip = family ? isp::chipParameters(*family) : nullptr;
+  if (chip && image.size() > chip->imageSize) {
+    return "larger than the controller's code area (" +
+           std::to_string(chip->imageSize - isp::kImageHeaderSize) + " bytes)";
+  }
+  isp::IspProgrammer check(c.backend, c.pacer);
+  if (!check.SetChipName(chipName) || !check.LoadFirmware(image)) {
+    return std::string("not a firmware image for this controller");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runWholeMouse(CommandContext& c) {
   const Invocation& inv = c.invocation;
   const std::string file = inv.operands.empty() ? std::string() : inv.operands[0];
-  if (inv.command == CommandId::Restore && !std::filesystem::is_regular_file(file)) {
-    return c.fail("cannot read " + file);
+  // The file and the question come before the mouse is read.
+  if (inv.command == CommandId::Restore) {
+    if (const auto problem = unreadableFile(file)) return c.fail(*problem);
+    if (!c.prompter.ask(
+            "restore replaces every setting and macro on the mouse with " + file + "; continue?",
+            "")) {
+      return kExitFailure;
+    }
+  }
+  if (inv.command == CommandId::Backup) {
+    if (const auto problem = unwritableFile(file)) return c.fail(*problem);
   }
   if (const int status = c.connect(); status != kExitSuccess) return status;
   c.prompter.setFile(file);
@@ -59,7 +86,7 @@ int runWholeMouse(CommandContext& c) {
   // A restore or reset whose writes the mouse did not all take says nothing
   // in the window, but it did not reach the mouse completely.
   if (!complete) return c.fail("error");
-  c.print(Json::object().set("done", true).set("settings", settingsJson(c)),
+  c.print(Json{{"done", true}, {"settings", settingsJson(c)}},
           inv.command == CommandId::Backup ? "saved to " + file + "\n" : settingsText(c));
   return kExitSuccess;
 }
@@ -74,9 +101,12 @@ int runFirmwareUpgrade(CommandContext& c) {
   }
   const std::string_view chip = device::familyOf(c.mouse().family).upgradeChip;
   if (chip.empty()) return c.fail("this mouse's controller cannot be upgraded");
+  const std::string& file = *c.invocation.image;
+  if (const auto problem = unreadableFile(file)) return c.fail(*problem);
   std::string error;
-  std::vector<std::uint8_t> image = isp::loadFirmwareFile(*c.invocation.image, &error);
+  std::vector<std::uint8_t> image = isp::loadFirmwareFile(file, &error);
   if (image.empty()) return c.fail(error);
+  if (const auto problem = imageProblem(c, chip, image)) return c.fail(file + ": " + *problem);
 
   std::optional<std::uint16_t> vendorId;
   for (const hid::InterfaceInfo& info : c.backend.enumerate()) {
@@ -91,7 +121,6 @@ int runFirmwareUpgrade(CommandContext& c) {
     }
     return kExitFailure;
   }
-  c.console.err << oneLine(c.words.text("msg_str", 25)) << '\n';
 
   isp::IspProgrammer isp(c.backend, c.pacer);
   const auto refused = [&c, &isp] {
@@ -108,6 +137,10 @@ int runFirmwareUpgrade(CommandContext& c) {
         !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
       c.progress.hide();
       return refused();
+    }
+    // "Upgrading..." once programming runs (a retry does not say it again).
+    if (!identityRetried && !passwordRetried) {
+      c.console.err << oneLine(c.words.text("msg_str", 25)) << '\n';
     }
     int last = 0;
     int idle = 0;
@@ -161,7 +194,7 @@ int runFirmwareUpgrade(CommandContext& c) {
   }
   c.pacer.pauseMs(1000);
   c.prompter.message(c.words.text("msg_str", 26), "");
-  c.print(Json::object().set("upgraded", true).set("status", static_cast<int>(status)), "");
+  c.print(Json{{"upgraded", true}, {"status", static_cast<int>(status)}}, "");
   return kExitSuccess;
 }
 

@@ -12,8 +12,16 @@
 namespace vexmo::device {
 
 std::optional<_DEVICE_> gmlib::identifyInterface(const hid::InterfaceInfo& info) {
-  hid::OpenInterface device(backend_, info.path);
-  if (!device) return std::nullopt;
+  std::string error;
+  hid::OpenInterface device(backend_, info.path, &error);
+  if (!device) {
+    // One node may list several collections: its message counts once.
+    if (info.featureReportLength == kReportLength && !error.empty() &&
+        std::ranges::find(discoveryProblems_, error) == discoveryProblems_.end()) {
+      discoveryProblems_.push_back(std::move(error));
+    }
+    return std::nullopt;
+  }
   const auto caps = backend_.capabilities(device.handle());
   if (!caps || caps->featureReportLength != kReportLength) return std::nullopt;
 
@@ -46,9 +54,15 @@ std::optional<_DEVICE_> gmlib::identifyInterface(const hid::InterfaceInfo& info)
 void gmlib::rediscover() {
   std::lock_guard guard(lock_);
   devices_.clear();
+  discoveryProblems_.clear();
   for (const auto& info : backend_.enumerate()) {
     if (auto entry = identifyInterface(info)) devices_.push_back(std::move(*entry));
   }
+}
+
+std::vector<std::string> gmlib::discoveryProblems() const {
+  std::lock_guard guard(lock_);
+  return discoveryProblems_;
 }
 
 std::optional<std::uint16_t> gmlib::probeMemory(const std::string& devicePath) {

@@ -93,6 +93,10 @@ class gmlib {
   // vendor identification. Holds the lock for its whole run. Discovery and the
   // memory probe speak the vendor command set and are defined in discovery.cpp.
   void rediscover();
+  // Why the last discovery left out interfaces that may be mice: the open
+  // errors (naming the node and how to get access) of interfaces with the
+  // mice's feature report length that could not be opened.
+  std::vector<std::string> discoveryProblems() const;
 
   // Learns the memory size of the mouse at `devicePath` and stores it in its
   // entry; gives the mouse a random device id (with its marker) when it has
@@ -124,8 +128,9 @@ class gmlib {
   hid::Backend& backend_;
   Pacer& pacer_;
   mutable std::recursive_mutex lock_;
-  std::vector<_DEVICE_> devices_;  // guarded by lock_
-  std::minstd_rand idRandom_;      // guarded by lock_
+  std::vector<_DEVICE_> devices_;               // guarded by lock_
+  std::vector<std::string> discoveryProblems_;  // guarded by lock_
+  std::minstd_rand idRandom_;                   // guarded by lock_
 };
 
 }  // namespace vexmo::device

@@ -11,6 +11,7 @@ EmulatorBackend::~EmulatorBackend() {
 }
 
 std::vector<hid::InterfaceInfo> EmulatorBackend::enumerate() {
+  releaseStandIns();
   std::lock_guard guard(lock_);
   std::vector<hid::InterfaceInfo> out;
   out.reserve(present_.size());
@@ -96,6 +97,35 @@ void EmulatorBackend::plug(const std::vector<std::shared_ptr<EmulatedInterface>>
   for (auto& path : arrived) emit({hid::Event::Kind::Arrival, std::move(path), {}});
 }
 
+void EmulatorBackend::addStandIn(std::shared_ptr<EmulatedInterface> standIn,
+                                 std::function<bool()> released,
+                                 std::shared_ptr<EmulatedMouse> mouse,
+                                 std::vector<std::shared_ptr<EmulatedInterface>> interfaces) {
+  {
+    std::lock_guard guard(lock_);
+    standIns_.push_back({standIn, std::move(released), std::move(mouse), std::move(interfaces)});
+  }
+  plug(standIn);
+}
+
+void EmulatorBackend::releaseStandIns() {
+  std::vector<StandIn> due;
+  {
+    std::lock_guard guard(lock_);
+    std::vector<StandIn> waiting;
+    for (StandIn& s : standIns_) (s.released() ? due : waiting).push_back(std::move(s));
+    standIns_ = std::move(waiting);
+  }
+  for (auto& s : due) {
+    unplug({s.standIn->info().path});
+    if (s.interfaces.empty()) {
+      addMouse(s.mouse);
+    } else {
+      addMouse(s.mouse, std::move(s.interfaces));
+    }
+  }
+}
+
 void EmulatorBackend::plug(const std::shared_ptr<EmulatedInterface>& iface) {
   plug(std::vector<std::shared_ptr<EmulatedInterface>>{iface});
 }
@@ -172,7 +202,16 @@ bool EmulatorBackend::injectInput(const std::string& path, std::vector<std::uint
   return true;
 }
 
-namespace {}  // namespace
+namespace {
+
+// What the mice of the data file (and the default mouse) have when they come
+// new: the first mouse's device id when the file gives none (the next mice
+// count on from it), and the macro area's end with its marker byte.
+constexpr std::uint16_t kFactoryDeviceId = 0x5E10;
+constexpr std::uint16_t kFactoryMacroEnd = 0x1F00;
+constexpr std::uint8_t kFactoryMacroMarker = 0x12;
+
+}  // namespace
 
 std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& configFile,
                                                        std::string* error,
@@ -194,7 +233,16 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
   }
   auto backend = std::make_unique<EmulatorBackend>();
   for (std::size_t i = 0; i < configs.size(); ++i) {
+    // A mouse as it leaves the factory: a device id that stays the same from
+    // run to run, and the macro area a reset leaves (end register and marker).
+    if (!configs[i].deviceId) {
+      configs[i].deviceId = static_cast<std::uint16_t>(kFactoryDeviceId + i);
+    }
     auto mouse = EmulatedMouse::create(configs[i], static_cast<int>(i));
+    EmulatedMouse::Registers registers = mouse->registers();
+    registers.macroEnd = kFactoryMacroEnd;
+    mouse->setRegisters(registers);
+    mouse->poke(kFactoryMacroEnd, kFactoryMacroMarker);
     if (!configs[i].memoryImage.empty()) {
       const auto image = readFileBytes(configs[i].memoryImage);
       if (!image) return fail("cannot read memory image " + configs[i].memoryImage);
@@ -203,7 +251,7 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
     if (configs[i].isp == IspController::kNone) {
       backend->addMouse(mouse);
     } else if (fitLoader) {
-      backend->addMouse(mouse, fitLoader(mouse));
+      fitLoader(*backend, mouse);
     } else {
       return fail(configFile + ": mouse " + std::to_string(i + 1) +
                   " has a loader, but this program has no emulated loader");

@@ -60,6 +60,14 @@ class EmulatorBackend : public hid::Backend {
   std::vector<std::shared_ptr<EmulatedMouse>> mice() const;
   bool isPresent(const std::string& path) const;
 
+  // Serves `standIn` instead of `mouse` until `released()` holds: the first
+  // enumeration after that unplugs the stand-in and adds the mouse, served
+  // through `interfaces` (its own when empty). A controller stuck in its
+  // loader after an interrupted upgrade stands in for its mouse so.
+  void addStandIn(std::shared_ptr<EmulatedInterface> standIn, std::function<bool()> released,
+                  std::shared_ptr<EmulatedMouse> mouse,
+                  std::vector<std::shared_ptr<EmulatedInterface>> interfaces);
+
   // Delivers an input report (report id first) of a present interface.
   // Returns false when the path is not present.
   bool injectInput(const std::string& path, std::vector<std::uint8_t> report);
@@ -77,15 +85,24 @@ class EmulatorBackend : public hid::Backend {
   // The interfaces of mice that are not served through their own.
   std::map<const EmulatedMouse*, std::vector<std::shared_ptr<EmulatedInterface>>> served_;
   std::shared_ptr<const hid::EventSink> sink_;
+
+  struct StandIn {
+    std::shared_ptr<EmulatedInterface> standIn;
+    std::function<bool()> released;
+    std::shared_ptr<EmulatedMouse> mouse;
+    std::vector<std::shared_ptr<EmulatedInterface>> interfaces;
+  };
+  void releaseStandIns();
+  std::vector<StandIn> standIns_;  // guarded by lock_
 };
 
-// Gives the interfaces a mouse whose controller has a programming loader
-// (MouseConfig::isp) is served through.
-using LoaderFitting = std::function<std::vector<std::shared_ptr<EmulatedInterface>>(
-    const std::shared_ptr<EmulatedMouse>&)>;
+// Adds a mouse whose controller has a programming loader (MouseConfig::isp)
+// to the backend.
+using LoaderFitting = std::function<void(EmulatorBackend&, const std::shared_ptr<EmulatedMouse>&)>;
 
 // Builds a backend from the emulator's data file (docs/emulator.md); an
-// empty name gives one default mouse. On error returns null and, when
+// empty name gives one default mouse. The mice come as from the factory: a
+// usable macro area and a device id that is the same on every run. On error returns null and, when
 // `error` is given, a message naming the file and line. A file that asks for
 // a loader needs `fitLoader` (the emulator's ISP library has one:
 // createEmulatorBackendWithLoaders).

@@ -138,10 +138,12 @@ const std::map<std::string, Setter>& setters() {
          const std::string word = lowerAscii(text);
          if (word == "sn8f2288") {
            config.isp = IspController::kSn8f2288;
+         } else if (word == "sn8f2288-stranded") {
+           config.isp = IspController::kSn8f2288Stranded;
          } else if (word == "none") {
            config.isp = IspController::kNone;
          } else {
-           return "expected sn8f2288 or none";
+           return "expected sn8f2288, sn8f2288-stranded or none";
          }
          return std::nullopt;
        }},

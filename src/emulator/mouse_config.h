@@ -8,6 +8,7 @@
 //   memory_size = 0x4000
 //   busy_polls = 2
 //   isp = sn8f2288     # the vendor interface has the controller's loader
+//   isp = sn8f2288-stranded  # ... and the controller sits in it (an upgrade was cut off)
 //
 // Keys are case-insensitive; numbers are decimal or 0x-hex; flags are
 // yes/no, true/false, on/off or 1/0; '#' and ';' start comment lines.
@@ -39,7 +40,10 @@ struct MouseFaults {
 
 // The programming loader behind the mouse's vendor interface, if any. The
 // loader itself lives in the emulator's ISP library (emulator/isp).
-enum class IspController { kNone, kSn8f2288 };
+// kSn8f2288Stranded: an upgrade was cut off, so the controller starts in its
+// loader and the mouse is listed as the loader alone (its ids) until a
+// programming run returns it to user mode.
+enum class IspController { kNone, kSn8f2288, kSn8f2288Stranded };
 
 struct MouseConfig {
   int family = 8;

@@ -13,6 +13,21 @@ bool finishedCleanly(IspStatus status) {
 
 }  // namespace
 
+UpgradeTarget loaderTarget() {
+  return {kLoaderVendorId, kLoaderProductId};
+}
+
+std::vector<hid::InterfaceInfo> findStrandedLoaders(hid::Backend& backend) {
+  std::vector<hid::InterfaceInfo> loaders;
+  for (const hid::InterfaceInfo& info : backend.enumerate()) {
+    if (info.vendorId == kLoaderVendorId && info.productId == kLoaderProductId &&
+        info.featureReportLength == kReportSize) {
+      loaders.push_back(info);
+    }
+  }
+  return loaders;
+}
+
 std::string imageRefusal(std::span<const std::uint8_t> image) {
   const std::string chip = std::string(kUpgradeChip) + ' ';
   switch (checkImage(chip, image)) {
@@ -29,7 +44,7 @@ std::string imageRefusal(std::span<const std::uint8_t> image) {
 }
 
 UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image,
-                         std::uint16_t vendorId, Pacer& pacer, UpgradeObserver& observer) {
+                         UpgradeTarget target, Pacer& pacer, UpgradeObserver& observer) {
   const auto refused = [&isp] { return UpgradeResult{UpgradeOutcome::Refused, isp.Status()}; };
   bool identityRetried = false;
   bool passwordRetried = false;
@@ -37,8 +52,8 @@ UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image
   bool reached100 = false;
   for (bool attempt = true; attempt;) {
     attempt = false;
-    if (!isp.SetChipName(kUpgradeChip) || !isp.SetVendorId(vendorId) ||
-        !isp.SetProductId(kUpgradeProductId) || !isp.LoadFirmware(image) ||
+    if (!isp.SetChipName(kUpgradeChip) || !isp.SetVendorId(target.vendorId) ||
+        !isp.SetProductId(target.productId) || !isp.LoadFirmware(image) ||
         !isp.SetPassword(kUpgradePassword) || isp.StartProgramming() != 0) {
       // A retry that the library refuses has still erased nothing new.
       if (!started) return refused();

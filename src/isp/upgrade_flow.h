@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/pacer.h"
 #include "isp/isp_programmer.h"
@@ -46,16 +47,29 @@ class UpgradeObserver {
   virtual void progressed(int /*percent*/) {}
 };
 
+// The controller to program: a mouse by its USB ids (the library sends the
+// entry report first), or a controller that already sits in its loader.
+struct UpgradeTarget {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = kUpgradeProductId;
+};
+// A controller whose upgrade stopped half-way stays in its loader and is
+// listed with the loader's ids instead of the mouse's.
+UpgradeTarget loaderTarget();
+// The interfaces of controllers that sit in their loader (the loader's ids,
+// 9-byte feature reports): what a recovery can program.
+std::vector<hid::InterfaceInfo> findStrandedLoaders(hid::Backend& backend);
+
 // Why `image` cannot go into the upgradable controller, in one line; empty
 // when it can. Checked before anything reaches the mouse.
 std::string imageRefusal(std::span<const std::uint8_t> image);
 
-// Runs the whole flow for `image` on the mouse with USB vendor id `vendorId`,
+// Runs the whole flow for `image` on `target`,
 // polling every millisecond through `pacer`. After a run that reached 100 %
 // it waits for the library's thread to end, then pauses 1000 ms. A run whose
 // checksum could not be read, whose checksum differs or that could not
 // return to user mode is Failed, whatever its progress said.
 UpgradeResult runUpgrade(IspProgrammer& isp, std::span<const std::uint8_t> image,
-                         std::uint16_t vendorId, Pacer& pacer, UpgradeObserver& observer);
+                         UpgradeTarget target, Pacer& pacer, UpgradeObserver& observer);
 
 }  // namespace vexmo::isp

@@ -4,6 +4,7 @@
 // snapshot copies, writers change them inside update().
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -89,6 +90,20 @@ struct MacroTable {
   int total = 0;  // macro end - 0x0800
   int free = 0;
   std::uint16_t lastWritten = kEmptySlot;
+
+  // Free bytes as a user is shown them: never below zero.
+  int freeBytes() const { return std::max(free, 0); }
+  // Whether an entry lies within the macro area (start up to its end byte).
+  bool fits(const MacroSlot& s) const {
+    return s.empty() ||
+           (s.start >= kMacroAreaStart && s.start <= s.end && s.end < kMacroAreaStart + total);
+  }
+  // False when the directory does not add up: an entry outside the macro
+  // area, or entries that take more room than the area has.
+  bool addsUp() const {
+    return free >= 0 &&
+           std::all_of(slots.begin(), slots.end(), [this](const MacroSlot& s) { return fits(s); });
+  }
 
   // Start address and name of every occupied slot, for button labels.
   std::vector<MacroName> names() const {

@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{{"vexmo"}, "", "vexmo", std::nullopt, false},
         SplitCase{{"vexmo", "--hid"}, nullptr, "", std::nullopt, true},
         SplitCase{{"vexmo", "--hid="}, nullptr, "", std::nullopt, true},
+        SplitCase{{"vexmo", "--hid", "bogus"}, nullptr, "", std::nullopt, true},
         SplitCase{{"vexmo", "--hidden"}, nullptr, "vexmo --hidden", std::nullopt, false}));
 
 }  // namespace

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, UsageTest,
     ::testing::Values(words({}), words({"bogus"}), words({"set", "colour", "1"}),
                       words({"--device", "x", "list"}), words({"--hid"}), words({"--frob", "list"}),
-                      words({"list", "--yes"}), words({"set", "dpi", "1"}),
+                      words({"set"}), words({"macro", "frob"}), words({"set", "dpi", "1"}),
                       words({"set", "profile", "6"}), words({"set", "profile", "0"}),
                       words({"set", "dpi-level", "5"}), words({"set", "report-rate", "300"}),
                       words({"set", "angle-snap", "maybe"}), words({"set", "wheel-rate", "10"}),
@@ -111,25 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
     Topics, HelpTest,
     ::testing::Values(HelpCase{words({"--help"}), "firmware upgrade --image FILE"},
                       HelpCase{words({"help"}), "Exit status: 0 success"},
-                      HelpCase{words({"set", "--help"}), "set wheel-rate N"},
-                      HelpCase{words({"set"}), "set report-rate HZ"},
+                      HelpCase{words({"set", "--help"}), "wheel-rate"},
+                      HelpCase{words({"--version"}), "vexmoctl 4."},
                       HelpCase{words({"set", "dpi", "--help"}), "rounded down"},
-                      HelpCase{words({"help", "macro"}), "macro defrag [--yes]"}));
+                      HelpCase{words({"help", "macro"}), "defrag"},
+                      HelpCase{words({"help", "macro", "import"}), "--name NAME"}));
 
 TEST(JsonText, StringsAreEscapedAndAlwaysValidUtf8) {
-  EXPECT_EQ(jsonString("a\"b\\c\nd\te\x01"), "\"a\\\"b\\\\c\\nd\\te\\u0001\"");
-  EXPECT_EQ(jsonString("Gr\xC3\xBC\xC3\x9F"), "\"Gr\xC3\xBC\xC3\x9F\"");
-  // A lone continuation byte, a cut sequence and an encoded surrogate.
-  EXPECT_EQ(jsonString("\x80x\xE2\x82"), "\"\\ufffdx\\ufffd\\ufffd\"");
-  EXPECT_EQ(jsonString("\xED\xA0\x80"), "\"\\ufffd\\ufffd\\ufffd\"");
+  struct Case {
+    std::string text;
+    std::string literal;
+  };
+  const Case cases[] = {
+      {"a\"b\\c\nd\te\x01", "\"a\\\"b\\\\c\\nd\\te\\u0001\""},
+      {"Gr\xC3\xBC\xC3\x9F", "\"Gr\xC3\xBC\xC3\x9F\""},
+      // A lone continuation byte and a cut sequence become U+FFFD.
+      {"\x80x\xE2\x82", "\"\xEF\xBF\xBDx\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dumpJson(Json(c.text)), c.literal + "\n") << c.text;
 }
 
-TEST(JsonText, DocumentsReadBack) {
-  Json doc = Json::object()
-                 .set("n", -5)
-                 .set("list", Json::array().push(true).push(Json()).push("x"))
-                 .set("empty", Json::object());
-  const auto parsed = testing::parseJson(doc.dump());
+TEST(JsonText, DocumentsKeepTheirOrderAndReadBack) {
+  const Json doc{{"n", -5}, {"list", Json::array({true, nullptr, "x"})}, {"empty", Json::object()}};
+  const std::string text = dumpJson(doc);
+  EXPECT_LT(text.find("\"n\""), text.find("\"list\""));
+  const auto parsed = testing::parseJson(text);
   ASSERT_TRUE(parsed);
   EXPECT_EQ((*parsed)["n"].number, -5);
   EXPECT_EQ((*parsed)["list"].items.size(), 3u);

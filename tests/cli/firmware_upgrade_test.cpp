@@ -95,7 +95,8 @@ TEST_F(FirmwareUpgradeTest, RefusedBeforeAnythingIsSent) {
       {{"firmware", "upgrade", "--image", good}, "--yes"},  // no terminal, no --yes
       {{"firmware", "upgrade", "--image", (folder_ / "none.bin").string(), "--yes"}, "vexmoctl:"},
       {{"firmware", "upgrade", "--image", (folder_ / "small.bin").string(), "--yes"},
-       "upgrade not started"},
+       "small.bin: not a firmware image for this controller"},
+      {{"firmware", "upgrade", "--image", folder_.string(), "--yes"}, "Is a directory"},
   };
   for (const Case& c : cases) {
     const auto r = rig.run(c.args);

@@ -229,8 +229,36 @@ TEST(Show, PlainTextNamesTheButtonsAndLevels) {
   const auto r = rig.run({"show"});
   ASSERT_EQ(r.status, kExitSuccess) << r.err;
   EXPECT_NE(r.out.find("profile 1 \"Mode 1\" (active)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Right click: Right click"), std::string::npos);
+  EXPECT_NE(r.out.find("  1   Right click\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("DPI levels:"), std::string::npos);
+}
+
+// A mouse the user may not open: "no mouse found" says which node and how to
+// get access, once per node (the other collections have no 9-byte reports).
+TEST(List, SaysWhyAMouseCouldNotBeOpened) {
+  struct DeniedBackend final : emu::EmulatorBackend {
+    hid::Handle open(const std::string&, std::string* error) override {
+      if (error) *error = "cannot open /dev/hidraw3: Permission denied (no permission)";
+      return hid::kInvalidHandle;
+    }
+  } backend;
+  backend.addMouse(emu::EmulatedMouse::create(testing::testMouse()));
+  for (const char* command : {"list", "show"}) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console console{in, out, err};
+    RecordingPacer pacer;
+    Environment env;
+    env.backend = &backend;
+    env.pacer = &pacer;
+    const std::vector<std::string> args = {command};
+    EXPECT_EQ(runVexmoctl(args, console, env), kExitNoMouse) << command;
+    const std::string text = err.str();
+    EXPECT_NE(text.find("Can not detect mouse"), std::string::npos) << text;
+    const auto at = text.find("vexmoctl: cannot open /dev/hidraw3: Permission denied");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("/dev/hidraw3", at + 30), std::string::npos) << text;
+  }
 }
 
 TEST(List, EveryMouseWithTheDeviceListText) {

@@ -34,7 +34,7 @@ TEST_F(WholeMouseCommandTest, BackupThenRestoreBringsTheMouseBack) {
 
   rig.mouse().poke(0x0900, 0x00);
   ASSERT_EQ(rig.run({"set", "dpi", "1", "2000"}).status, kExitSuccess);
-  const auto restored = rig.run({"--json", "restore", file("a.mbf")});
+  const auto restored = rig.run({"--json", "restore", file("a.mbf"), "--yes"});
   ASSERT_EQ(restored.status, kExitSuccess) << restored.err;
   EXPECT_EQ(rig.mouse().peek(0x0900), 0x5A);
   EXPECT_EQ(rig.mouse().registers().dpi[0][0], 7);
@@ -55,7 +55,7 @@ TEST_F(WholeMouseCommandTest, RestoreRefusesWhatIsNotThisMousesBackup) {
                         {file("none.mbf"), "cannot read"}};
   for (const Case& c : cases) {
     rig.mouse().clearTrace();
-    const auto r = rig.run({"restore", c.file});
+    const auto r = rig.run({"restore", c.file, "--yes"});
     EXPECT_EQ(r.status, kExitFailure);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     for (const auto& request : rig.mouse().requests()) {
@@ -69,7 +69,7 @@ TEST_F(WholeMouseCommandTest, RestoreTheMouseDidNotTakeFails) {
   // A clean run tells how many requests a restore takes; the faults start
   // half-way, among the memory pages.
   const int before = rig.mouse().requestCount();
-  ASSERT_EQ(rig.run({"restore", file("a.mbf")}).status, kExitSuccess);
+  ASSERT_EQ(rig.run({"restore", file("a.mbf"), "--yes"}).status, kExitSuccess);
   const int half = (rig.mouse().requestCount() - before) / 2;
   struct Case {
     const char* name;
@@ -80,7 +80,7 @@ TEST_F(WholeMouseCommandTest, RestoreTheMouseDidNotTakeFails) {
     emu::MouseFaults faults;
     (c.unplug ? faults.unplugAt : faults.failFrom) = faulty.mouse().requestCount() + half;
     faulty.mouse().setFaults(faults);
-    const auto r = faulty.run({"--json", "restore", file("a.mbf")});
+    const auto r = faulty.run({"--json", "restore", file("a.mbf"), "--yes"});
     EXPECT_EQ(r.status, kExitFailure) << c.name;
     EXPECT_EQ(r.err, "vexmoctl: error\n") << c.name;
     EXPECT_EQ(r.out, "") << c.name;

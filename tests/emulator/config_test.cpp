@@ -75,7 +75,7 @@ TEST(MouseConfigFile, RejectsBadInputWithTheLine) {
       {"[mouse]\nserial = a/b\n", "line 2: serial: expected letters, digits, '_' or '-'"},
       {"[mouse]\ndevice_id = 0x10000\n", "line 2: device_id: expected a number from 0 to 65535"},
       {"[mouse]\nfail_from = -1\n", "line 2: fail_from: expected a number from 0 to 1000000"},
-      {"[mouse]\nisp = sn8f2289\n", "line 2: isp: expected sn8f2288 or none"},
+      {"[mouse]\nisp = sn8f2289\n", "line 2: isp: expected sn8f2288, sn8f2288-stranded or none"},
   };
   for (const auto& [text, message] : cases) {
     std::string error;
@@ -95,7 +95,7 @@ TEST(MouseConfigFile, BackendFromFiles) {
   ASSERT_EQ(two->mice().size(), 2u);
   EXPECT_EQ(two->enumerate().size(), 8u);
   const auto& imaged = *two->mice()[1];
-  EXPECT_EQ(imaged.peek(0), 'V');
+  EXPECT_EQ(imaged.peek(2), 'V');
   EXPECT_EQ(imaged.peek(0xFFFE), 0x12);
 
   EXPECT_FALSE(createEmulatorBackend(VEXMO_TEST_DATA "/emulator/missing.ini", &error));

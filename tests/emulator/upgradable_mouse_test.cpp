@@ -11,6 +11,8 @@
 #include "emulator/isp/mouse_with_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
 #include "isp/isp_protocol.h"
+#include "isp/step_pacer.h"
+#include "isp/upgrade_flow.h"
 
 namespace vexmo::emu {
 namespace {
@@ -112,6 +114,37 @@ TEST_F(UpgradeThroughDataFile, RunsEndToEndWithItsOwnImageOnly) {
       EXPECT_GT(pacer.total(), std::chrono::seconds(10)) << c.name;
     }
   }
+}
+
+// A controller stranded in its loader is listed as the loader alone; a
+// recovery through the upgrade flow brings the mouse back.
+TEST(StrandedMouse, IsListedAsItsLoaderUntilARecoveryReturnsIt) {
+  std::string error;
+  auto backend = createEmulatorBackendWithLoaders(VEXMO_TEST_DATA "/emulator/stranded.ini", &error);
+  ASSERT_TRUE(backend) << error;
+  std::vector<hid::Event> events;
+  backend->setEventSink([&](const hid::Event& e) { events.push_back(e); });
+  const auto loaders = isp::findStrandedLoaders(*backend);
+  ASSERT_EQ(loaders.size(), 1u);
+  EXPECT_EQ(backend->enumerate().size(), 1u);
+  EXPECT_EQ(loaders[0].path, "emu#vid_0c45&pid_7300#stranded");
+
+  RecordingPacer libraryPacer;
+  isp::IspProgrammer programmer(*backend, libraryPacer);
+  isp::testing::StepPacer flowPacer(programmer);
+  isp::UpgradeObserver observer;
+  const auto result = isp::runUpgrade(programmer, buildSyntheticFirmware(), isp::loaderTarget(),
+                                      flowPacer, observer);
+  EXPECT_EQ(result.outcome, isp::UpgradeOutcome::Finished);
+
+  // The next enumeration finds the mouse again, with its four interfaces.
+  const auto listed = backend->enumerate();
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].vendorId, kMouseVendorId);
+  EXPECT_TRUE(isp::findStrandedLoaders(*backend).empty());
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events[0].kind, hid::Event::Kind::Removal);
+  EXPECT_EQ(events[1].kind, hid::Event::Kind::Arrival);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_P(UpgradeFlowTest, EndsAsTheLoaderDecides) {
   testing::StepPacer flowPacer(isp);
   CountingObserver observer;
 
-  const UpgradeResult result = runUpgrade(isp, image, config.vendorId, flowPacer, observer);
+  const UpgradeResult result = runUpgrade(isp, image, {config.vendorId}, flowPacer, observer);
   EXPECT_EQ(result.outcome, c.outcome);
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(loader->commandCount(cmd::kComparePassword), c.passwordCompares);
@@ -132,7 +132,7 @@ TEST(UpgradeFlow, ProgressStandingStillForTheIdleLimitFails) {
     gate.watch(&isp);
     testing::StepPacer flowPacer(isp, 10);
     CountingObserver observer;
-    result = runUpgrade(isp, image, loader->info().vendorId, flowPacer, observer);
+    result = runUpgrade(isp, image, {loader->info().vendorId}, flowPacer, observer);
     stuckAt = observer.lastProgress;
     pauses = flowPacer.recorder.pausesMs();
     gate.open();  // lets the programming thread end before the library goes

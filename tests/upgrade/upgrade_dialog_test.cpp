@@ -22,13 +22,26 @@
 namespace vexmo::upgrade {
 namespace {
 
+// One application for the program, ended before the statics go.
+class WidgetsEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[14] = "upgrade_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
 void ensureApp() {
-  if (QApplication::instance() != nullptr) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "upgrade_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  ASSERT_NE(QApplication::instance(), nullptr);
 }
 
 void press(QWidget& widget, int key) {
@@ -98,7 +111,7 @@ UpgradeRun upgradeInWindow(bool loaderPresent) {
   hooks.setUpgradeBusy = [&](bool on) { run.busy.push_back(on); };
   hooks.afterDialog = [&] { ++run.afterDialog; };
   run.result = RunUpgradeDialog(nullptr, UpgradeTexts{}, hooks, [&](isp::UpgradeObserver& o) {
-    return isp::runUpgrade(programmer, image, loader->info().vendorId, flowPacer, o);
+    return isp::runUpgrade(programmer, image, {loader->info().vendorId}, flowPacer, o);
   });
   queue.waitIdle();
   run.messages = ui.shown;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "art.h"
+#include "common/version.h"
 
 namespace {
 
@@ -35,9 +36,12 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: vexmo-artgen SKIN_DIR ICON_DIR CONTACT_SHEET.png\n");
-    return 2;
+  constexpr std::string_view kUsage =
+      "usage: vexmo-artgen SKIN_DIR ICON_DIR CONTACT_SHEET.png\n"
+      "  draws the skin pictures, the application icons and the contact sheet\n";
+  if (const auto status =
+          vexmo::checkToolArguments({argv + 1, argv + argc}, "vexmo-artgen", kUsage, 3)) {
+    return *status;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

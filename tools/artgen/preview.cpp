@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/version.h"
 #include "pages/family_layout.h"
 #include "skin/window_painter.h"
 
@@ -100,9 +101,12 @@ QImage DpiPage(const pages::FamilyLayout& family) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vexmo-artpreview OUT.png\n");
-    return 2;
+  constexpr std::string_view kUsage =
+      "usage: vexmo-artpreview OUT.png\n"
+      "  composes the button and DPI pages of every family into a PNG\n";
+  if (const auto status =
+          vexmo::checkToolArguments({argv + 1, argv + argc}, "vexmo-artpreview", kUsage, 1)) {
+    return *status;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

@@ -10,12 +10,21 @@
 #include <iostream>
 #include <string>
 
+#include "common/version.h"
 #include "emulator/isp/synthetic_firmware.h"
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "usage: mkfirmware OUTPUT [--seed N] [--version HHHHHHHH] [--chip NAME]\n"
+    "  writes a synthetic firmware image for the emulated controller's loader\n"
+    "  --seed N            the seed of the image's bytes\n"
+    "  --version HHHHHHHH  the four identification bytes, hex (default: the loader's)\n"
+    "  --chip NAME         the controller the image is for\n"
+    "mkfirmware --help | --version: this text, the version of this build\n";
+
 int usage() {
-  std::cerr << "usage: mkfirmware OUTPUT [--seed N] [--version HHHHHHHH] [--chip NAME]\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -34,6 +43,12 @@ bool parseVersion(const std::string& text, vexmo::emu::IspVersion& version) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Alone, --version is the program's; with a value it is the image's.
+  if (argc == 2) {
+    if (const auto status = vexmo::answerHelpOrVersion({argv + 1, 1}, "mkfirmware", kUsage)) {
+      return *status;
+    }
+  }
   vexmo::emu::SyntheticFirmwareOptions options;
   std::string output;
   for (int i = 1; i < argc; ++i) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/version.h"
 #include "skinview/skin_demo.h"
 
 namespace {
@@ -28,9 +29,12 @@ QImage Frame(const std::function<void(_SKIN_MANAGER&, WindowPainter&)>& build) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vexmo-skinview OUT.png\n");
-    return 2;
+  constexpr std::string_view kUsage =
+      "usage: vexmo-skinview OUT.png\n"
+      "  draws a gallery of the skin toolkit into a PNG\n";
+  if (const auto status =
+          vexmo::checkToolArguments({argv + 1, argv + argc}, "vexmo-skinview", kUsage, 1)) {
+    return *status;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

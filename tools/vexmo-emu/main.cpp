@@ -14,20 +14,32 @@
 #include <string>
 #include <thread>
 
+#include "common/version.h"
 #include "emu_control.h"
 #include "emulator/isp/mouse_with_loader.h"
 #include "platform/hid/remote_server.h"
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "usage: vexmo-emu --listen PATH [--config FILE]\n"
+    "  serves emulated mice at the socket PATH (vexmo and vexmoctl: --hid remote:PATH)\n"
+    "  --config FILE  the mice of an emulator data file (default: one mouse)\n"
+    "  --help, --version\n"
+    "Control commands on standard input: help lists them; quit ends the server.\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: vexmo-emu --listen PATH [--config FILE]\n");
+  std::fputs(kUsage.data(), stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status =
+          vexmo::answerHelpOrVersion({argv + 1, argv + argc}, "vexmo-emu", kUsage)) {
+    return *status;
+  }
   std::string listen, config;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -42,9 +42,25 @@ std::vector<std::shared_ptr<EmulatedInterface>> fitIspLoader(
   return interfaces;
 }
 
+void addMouseWithLoader(EmulatorBackend& backend, const std::shared_ptr<EmulatedMouse>& mouse) {
+  if (mouse->config().isp != IspController::kSn8f2288Stranded) {
+    backend.addMouse(mouse, fitIspLoader(mouse));
+    return;
+  }
+  IspLoaderConfig config;
+  const std::string vendorPath = mouse->vendorPath();
+  config.path = "emu#vid_0c45&pid_7300#" + vendorPath.substr(vendorPath.rfind('#') + 1);
+  config.vendorId = isp::kLoaderVendorId;
+  config.productId = isp::kLoaderProductId;
+  config.startInLoader = true;
+  auto loader = std::make_shared<IspLoader>(config);
+  backend.addStandIn(
+      loader, [loader] { return loader->returnedToUserMode(); }, mouse, fitIspLoader(mouse));
+}
+
 std::unique_ptr<EmulatorBackend> createEmulatorBackendWithLoaders(const std::string& configFile,
                                                                   std::string* error) {
-  return createEmulatorBackend(configFile, error, fitIspLoader);
+  return createEmulatorBackend(configFile, error, addMouseWithLoader);
 }
 
 }  // namespace vexmo::emu

@@ -34,6 +34,12 @@ class MouseWithLoader final : public EmulatedInterface {
 std::vector<std::shared_ptr<EmulatedInterface>> fitIspLoader(
     const std::shared_ptr<EmulatedMouse>& mouse);
 
+// Adds `mouse` to `backend` with the loader behind its vendor interface; a
+// stranded controller (IspController::kSn8f2288Stranded) is listed as the
+// loader alone, with the loader's ids, until a programming run has returned
+// it to user mode, and then as the mouse again.
+void addMouseWithLoader(EmulatorBackend& backend, const std::shared_ptr<EmulatedMouse>& mouse);
+
 // createEmulatorBackend for data files whose mice may have a loader
 // (`isp = sn8f2288`).
 std::unique_ptr<EmulatorBackend> createEmulatorBackendWithLoaders(const std::string& configFile,

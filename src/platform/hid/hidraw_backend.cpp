@@ -88,7 +88,9 @@ bool parseUsbInterfaceName(const std::string& name, std::string& port, int& inte
 std::string nodeError(const std::string& node, int err) {
   std::string text = "cannot open " + node + ": " + std::strerror(err);
   if (err == EACCES || err == EPERM) {
-    text += " (no permission; install the udev rule 70-vexmo.rules and plug the mouse in again)";
+    text +=
+        " (no permission: install the udev rule 70-vexmo.rules, then plug the mouse in again "
+        "or log in again)";
   }
   return text;
 }

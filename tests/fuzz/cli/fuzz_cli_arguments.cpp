@@ -1,6 +1,7 @@
 // The command line of vexmoctl: arguments separated by NUL bytes. Parsing
-// never fails hard, an accepted command has the operand count its table
-// entry allows, and the JSON text of any argument is a clean string literal.
+// never fails hard, an accepted command has the operands its table entry
+// asks for (every number within its range), and any argument written as JSON
+// is one clean string literal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,20 +24,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ParseResult result = parseArguments(args);
   if (const auto* invocation = std::get_if<Invocation>(&result)) {
     const CommandSpec& spec = commandSpec(invocation->command);
-    const auto count = static_cast<int>(invocation->operands.size());
-    if (count < spec.minOperands || count > spec.maxOperands) std::abort();
+    std::size_t required = 0;
+    for (const Operand& operand : spec.operands) required += operand.optional ? 0 : 1;
+    const std::size_t count = invocation->operands.size();
+    if (count > spec.operands.size()) std::abort();
+    if (count < required) std::abort();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Operand& operand = spec.operands[i];
+      if (operand.kind != Operand::Kind::Number) continue;
+      const auto value = parseNumber(invocation->operands[i]);
+      if (!value || *value < operand.minimum || *value > operand.maximum) std::abort();
+    }
     if (invocation->command == CommandId::FirmwareUpgrade && !invocation->image) std::abort();
-  } else if (const auto* help = std::get_if<HelpRequest>(&result)) {
-    (void)helpText(help->topic);
+  } else if (const auto* error = std::get_if<UsageError>(&result)) {
+    if (error->message.empty()) std::abort();
   }
   for (const std::string& arg : args) {
-    const std::string literal = jsonString(arg);
-    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"') std::abort();
-    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
-      const auto c = static_cast<unsigned char>(literal[i]);
-      if (c < 0x20) std::abort();
-      if (c == '"' && literal[i - 1] != '\\') std::abort();
+    const std::string literal = dumpJson(Json(arg));
+    if (literal.size() < 3 || literal.front() != '"' || literal[literal.size() - 2] != '"') {
+      std::abort();
     }
+    for (std::size_t i = 1; i + 2 < literal.size(); ++i) {
+      if (static_cast<unsigned char>(literal[i]) < 0x20) std::abort();
+    }
+    if (!Json::accept(literal)) std::abort();
   }
   return 0;
 }

@@ -18,6 +18,8 @@ run_packages=(
   libcli11-dev nlohmann-json3-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
+  # Qt's own translations (standard buttons of message and file dialogs)
+  qt6-translations-l10n
   # HID, USB, hot-plug
   libusb-1.0-0-dev libudev-dev
   # X11 input and injection

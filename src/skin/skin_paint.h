@@ -101,7 +101,11 @@ inline const QStaticText& LaidOutText(const std::string& text, const QFont& font
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
   if (cache.size() > 4096) cache.clear();
-  QStaticText laidOut(QString::fromStdString(text));
+  // Static text breaks lines only at line separators: "\r\n" and "\n" become one.
+  QString plain = QString::fromStdString(text);
+  plain.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QStaticText laidOut(plain);
   QTextOption option(Horizontal(align));
   option.setWrapMode(QTextOption::WordWrap);
   laidOut.setTextOption(option);

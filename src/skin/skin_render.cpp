@@ -142,6 +142,11 @@ void _SKIN_MANAGER::DrawImageButton(QPainter& p, _SKIN_ELEMENT* e) {
     p.rotate(-270);
     Text(p, QRectF(0, 0, h, w), e->text, e->selected != 0 ? kWhite : 0x80909090,
          SkinFont(e->fontIndex));
+  } else if (e->kind == EK_TAB && !e->text.empty()) {
+    // Tabs that carry a name the user gives them (the profiles) show it across the
+    // picture; their pictures leave the text out.
+    Text(p, QRectF(x + 12, y, w - 16, h), e->text, e->selected != 0 ? kWhite : 0xFFC8C8C8,
+         SkinFont(e->fontIndex));
   }
 }
 

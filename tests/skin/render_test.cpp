@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/skin_manager.h"
+#include "skin/skin_paint.h"
 #include "skin/window_painter.h"
 #include "skin_fakes.h"
 
@@ -58,6 +59,14 @@ class RenderTest : public ::testing::Test {
   WindowPainter window{skin};
   QImage white;
 };
+
+TEST_F(RenderTest, LineBreaksInTextsStartNewLines) {
+  const QFont& font = SkinFont(0);
+  const double one = paint::LaidOutText("Vexmo Mouse ZT-50XQN", font, 600, 0).size().height();
+  for (const char* text : {"Vexmo Mouse ZT-50XQN\nid: 2A17", "Wired\r\nPlease check"}) {
+    EXPECT_GE(paint::LaidOutText(text, font, 600, 0).size().height(), 1.9 * one) << text;
+  }
+}
 
 TEST_F(RenderTest, SliderFillBorderTicksAndThumbSitWhereTheValueSays) {
   _SKIN_ELEMENT* s = skin.CreateSlider("s", 0, 100, 100, 200, 20, 0xFF00FF00, 0xFF0000FF,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "isp/firmware_image.h"
+
 namespace vexmo::isp {
 
 namespace {

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/plain_main_window.h"
+#include "app/termination_signals.h"
+#include "app/vexmo_driver_dlg.h"
+#include "app/window_prompts.h"
 #include "i18n/profile_file.h"
 #include "platform/desktop/named_signal.h"
 #include "platform/desktop/runtime_folder.h"
 #include "platform/desktop/user_key.h"
+#include "wiring/hid_source.h"
 
 namespace vexmo::app {
 
@@ -66,27 +69,47 @@ int CVexmoDriverApp::InitInstance() {
 }
 
 int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restoreEvent) {
+  // The mouse side first: a source that cannot be set up ends the start with
+  // its reason, before any window.
+  std::string error;
+  const std::string source = hidSource_.value_or(hid::defaultHidSource());
+  std::unique_ptr<hid::Backend> backend = hid::createBackend(source, &error);
+  if (!backend) {
+    std::fprintf(stderr, "vexmo: %s\n", error.c_str());
+    return 1;
+  }
+
   QApplication application(argc_, argv_);
   QCoreApplication::setOrganizationName(QStringLiteral("Vexmo Driver VI"));
   // Hiding the window never ends the program; only the close paths do.
   QApplication::setQuitOnLastWindowClosed(false);
+  const int languageId = i18n::chooseLanguageId(paths_.settingsFile(), i18n::userDefaultLanguageId());
+  InstallQtTranslations(application, languageId);
 
-  const auto end = [this] {
+  WindowOptions options;
+  options.paths = paths_;
+  options.hideAtStart = hideAtStart_;
+  options.showTip = showTip_;
+  options.endProgram = [this] {
     allowClose();
     QCoreApplication::quit();
   };
-  PlainMainWindow window(end);
+  CVexmoDriverDlg window(*backend, std::move(options));
 
   // The watchers: from here on a second start reaches this instance.
-  QObject::connect(&closeEvent, &NamedSignal::pulsed, &window, end);
+  QObject::connect(&closeEvent, &NamedSignal::pulsed, &window, [&window] { window.endProgram(); });
   QObject::connect(&restoreEvent, &NamedSignal::pulsed, &window, [&window] { window.restore(); });
   closeEvent.listen();
   restoreEvent.listen();
+  // SIGTERM, SIGINT and the end of the desktop session take the same road.
+  TerminationSignals signals;
+  QObject::connect(&signals, &TerminationSignals::received, &window,
+                   [&window] { window.endProgram(); });
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                   [&window] { window.endProgram(); });
 
-  if (!hideAtStart_) {
-    window.show();
-  }
   QApplication::exec();
+  window.endProgram();
   return 0;
 }
 

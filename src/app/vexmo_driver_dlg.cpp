@@ -1,0 +1,584 @@
+#include "app/vexmo_driver_dlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRegularExpressionValidator>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "app/commands/dispatch.h"
+#include "app/commands/presenter_services.h"
+#include "device/notification.h"
+#include "isp/isp_programmer.h"
+#include "isp/upgrade_flow.h"
+#include "pages/pages.h"
+#include "pages/spotlight.h"
+#include "upgrade/upgrade_dialog.h"
+
+namespace vexmo::app {
+
+namespace {
+
+constexpr int kShowStepMs = 100;       // timer 0's period, and the restore steps
+constexpr int kFirstRedetectMs = 1;    // timer 1 after the window is shown
+constexpr int kRedetectAfterUpgradeMs = 500;
+constexpr int kMenuAfterClickMs = 500;
+constexpr int kMenuAfterRightClickMs = 10;
+constexpr int kEditBoxFirstMs = 50;
+constexpr int kBalloonAfterMs = 1000;
+constexpr int kBalloonShownMs = 30000;
+constexpr int kAnimationStepMs = 15;
+
+// Key codes of the toolkit's key events.
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+
+// The toolkit's code of a key the pages take, or 0 for the keys they leave alone.
+// Enter and Escape always reach them, the navigation keys only while the
+// in-place edit box is hidden.
+int ToolkitKey(int qtKey, bool editBoxVisible) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return kKeyEnter;
+    case Qt::Key_Escape:
+      return kKeyEscape;
+    default:
+      break;
+  }
+  if (editBoxVisible) return 0;
+  switch (qtKey) {
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Down:
+      return 40;
+    case Qt::Key_Delete:
+      return 46;
+    default:
+      return 0;
+  }
+}
+
+// The toolkit's button bits (1 left, 2 right) of Qt's buttons.
+int SkinButtons(Qt::MouseButtons buttons) {
+  return ((buttons & Qt::LeftButton) ? 1 : 0) | ((buttons & Qt::RightButton) ? 2 : 0);
+}
+
+QCursor SkinCursor(int resource) {
+  const QPixmap picture(QStringLiteral(":/skin/%1.png").arg(resource));
+  if (picture.isNull()) return QCursor(Qt::PointingHandCursor);
+  return QCursor(picture, 0, 0);
+}
+
+const std::string& TextOr(const i18n::LanguageTables& language, std::string_view key,
+                          const std::string& fallback) {
+  const std::string& text = language.text(key);
+  return text.empty() ? fallback : text;
+}
+
+}  // namespace
+
+QRegion CVexmoDriverDlg::WindowShape() {
+  QPainterPath path;
+  // The rectangle (0,0)-(1004,709) with its corners rounded by a 6 x 6 ellipse.
+  path.addRoundedRect(QRectF(0, 0, kWidth, kHeight), 3, 3);
+  return QRegion(path.toFillPolygon().toPolygon());
+}
+
+CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      backend_(backend),
+      options_(std::move(options)),
+      language_(i18n::loadLanguageTables(options_.paths.settingsFile(),
+                                         options_.paths.languageFile(),
+                                         i18n::userDefaultLanguageId())),
+      texts_(pages::PageTexts::fromLanguageTables(language_)),
+      lib_(std::make_unique<device::gmlib>(backend_, pacer_)),
+      prompts_(this, kTitle),
+      settingsView_(skin_, shared_, texts_),
+      progressView_(skin_, painter_.overlay),
+      listView_(skin_) {
+  clock_.start();
+  setWindowTitle(QString::fromUtf8(kTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/skin/128.png")));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFixedSize(kWidth, kHeight);
+
+  // The elements of every page, on the device list until a mouse is chosen.
+  painter_.LoadDefaultImages();
+  painter_.title = kTitle;
+  skin_.currentPage = pages::kPageDeviceList;
+  pages::CreateAllPages(skin_, texts_);
+  pages::InstallSpotlights(skin_, painter_);
+  painter_.SetPaintingEnabled(true);
+
+  editBox_ = new QLineEdit(this);
+  editBox_->hide();
+  editBox_->setFrame(false);
+  editBox_->installEventFilter(this);
+
+  // The device side: the worker's calls come back through the bridge.
+  settings::SessionOptions sessionOptions;
+  sessionOptions.texts = texts_.settingsTexts();
+  session_ = std::make_unique<settings::SettingsSession>(*lib_, shared_, bridge_, progress_,
+                                                          sessionOptions);
+  deviceList_ = std::make_unique<device::DeviceListModel>(*lib_, bridge_);
+  deviceList_->setLanguageId(language_.languageId());
+  wireCommands();
+
+  setUpTray();
+
+  // The shape is the window's own, set before it is ever mapped.
+  setMask(WindowShape());
+  armTimer(kShowTimer, kShowStepMs);
+  armTimer(kEditBoxTimer, kEditBoxFirstMs);
+  if (options_.showTip) armTimer(kBalloonTimer, kBalloonAfterMs);
+
+  // Notices of the backend come on its own thread; the window handles them here.
+  QPointer<CVexmoDriverDlg> self(this);
+  backend_.setEventSink([self](const hid::Event& event) {
+    postToUi(self.data(), [self, event] {
+      if (self) self->onDeviceEvent(event);
+    });
+  });
+}
+
+CVexmoDriverDlg::~CVexmoDriverDlg() {
+  backend_.setEventSink({});
+  bridge_.close();
+  queue_.shutdown();
+  if (tray_ != nullptr) tray_->hide();
+}
+
+void CVexmoDriverDlg::wireCommands() {
+  context_ = std::make_unique<CommandContext>(
+      CommandContext{.skin = skin_, .lib = *lib_, .session = *session_, .prompts = bridge_});
+  CommandContext& c = *context_;
+  c.interfacePrompts = &prompts_;
+  c.texts = texts_.settingsTexts();
+  c.overlay = &painter_.overlay;
+  c.deviceList = deviceList_.get();
+  c.runCommand = [this](Job job) { bridge_.runCommand(std::move(job)); };
+  c.runJob = [this](Job job) { bridge_.runJob(std::move(job)); };
+  c.armTimer = [this](int id, int ms) { armTimer(id, ms); };
+  c.killTimer = [this](int id) { killTimer(id); };
+  c.hideWindow = [this] { hideWindow(); };
+  // Runs on the device worker inside the offer's command job: the dialog and
+  // its file question belong to the interface thread.
+  c.upgradeFirmware = [this](const std::string& path) {
+    postToUi(this, [this, path] { startUpgrade(path); });
+  };
+
+  settingsView_.setServices(PresenterServicesFor(c));
+  listView_.setServices(PresenterServicesFor(c));
+
+  WindowBridge::Targets targets;
+  targets.settings = &settingsView_;
+  targets.progress = &progressView_;
+  targets.prompts = &prompts_;
+  targets.deviceList = &listView_;
+  targets.armTimer = [this](int id, int ms) { armTimer(id, ms); };
+  targets.killTimer = [this](int id) { killTimer(id); };
+  targets.setInteraction = [this](bool enabled) { setInteraction(enabled); };
+  bridge_.setTargets(std::move(targets));
+  RequestPage(c, pages::kPageDeviceList);
+}
+
+// ------------------------------------------------------------------ tray
+
+void CVexmoDriverDlg::setUpTray() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  tray_ = new QSystemTrayIcon(windowIcon(), this);
+  tray_->setToolTip(QString::fromUtf8(kTitle));
+  trayMenu_ = new QMenu(this);
+  restoreAction_ = trayMenu_->addAction(
+      QString::fromStdString(TextOr(language_, "memu_str0", "Restore")), this, [this] {
+        restore();
+      });
+  exitAction_ = trayMenu_->addAction(
+      QString::fromStdString(TextOr(language_, "memu_str1", "Exit")), this,
+      [this] { endProgram(); });
+  connect(tray_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+              case QSystemTrayIcon::Trigger:
+                // The first click of a double click schedules the menu too; the
+                // double click takes it back.
+                if (!trayDoubleClicked_) armTimer(kTrayMenuTimer, kMenuAfterClickMs);
+                trayDoubleClicked_ = false;
+                break;
+              case QSystemTrayIcon::DoubleClick:
+                killTimer(kTrayMenuTimer);
+                trayDoubleClicked_ = true;
+                restore();
+                break;
+              case QSystemTrayIcon::Context:
+                armTimer(kTrayMenuTimer, kMenuAfterRightClickMs);
+                break;
+              default:
+                break;
+            }
+          });
+  tray_->show();
+}
+
+void CVexmoDriverDlg::showTrayMenu() {
+  if (trayMenu_ == nullptr) return;
+  restoreAction_->setEnabled(!isVisible() || isMinimized());
+  exitAction_->setEnabled(!upgradeBusy_);
+  trayMenu_->popup(QCursor::pos());
+  trayMenu_->activateWindow();
+}
+
+// ------------------------------------------------------------------ showing, hiding, ending
+
+void CVexmoDriverDlg::restore() {
+  QPointer<CVexmoDriverDlg> self(this);
+  QTimer::singleShot(kShowStepMs, this, [self] {
+    self->showNormal();
+    QTimer::singleShot(kShowStepMs, self, [self] {
+      self->activateWindow();
+      QTimer::singleShot(kShowStepMs, self, [self] { self->raise(); });
+    });
+  });
+}
+
+void CVexmoDriverDlg::hideWindow() {
+  if (tray_ == nullptr) {
+    // Nowhere to hide to: the window goes to the taskbar instead.
+    showMinimized();
+    return;
+  }
+  hide();
+}
+
+void CVexmoDriverDlg::endProgram() {
+  if (ending_) return;
+  ending_ = true;
+  if (tray_ != nullptr) tray_->hide();
+  hide();
+  // The running job finishes: no write to the mouse is cut in half.
+  backend_.setEventSink({});
+  bridge_.close();
+  queue_.shutdown();
+  if (options_.endProgram) options_.endProgram();
+}
+
+void CVexmoDriverDlg::closeEvent(QCloseEvent* event) {
+  // The window manager's close (Alt+F4, a taskbar) hides to the tray like the
+  // close element; the program ends through the tray's Exit or "/close".
+  event->ignore();
+  if (!ending_) hideWindow();
+}
+
+void CVexmoDriverDlg::changeEvent(QEvent* event) {
+  // Another window of the desktop became active, or this one did.
+  if (event->type() == QEvent::ActivationChange) update();
+  QWidget::changeEvent(event);
+}
+
+// ------------------------------------------------------------------ timers
+
+void CVexmoDriverDlg::armTimer(int id, int ms) {
+  if (ending_) return;
+  QTimer*& timer = timers_[id];
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, id] { onTimer(id); });
+  }
+  timer->start(ms);
+}
+
+void CVexmoDriverDlg::killTimer(int id) {
+  const auto found = timers_.find(id);
+  if (found != timers_.end()) found->second->stop();
+}
+
+bool CVexmoDriverDlg::timerArmed(int id) const {
+  const auto found = timers_.find(id);
+  return found != timers_.end() && found->second->isActive();
+}
+
+void CVexmoDriverDlg::onTimer(int id) {
+  device::DeviceListModel* list = deviceList_.get();
+  switch (id) {
+    case kShowTimer:
+      if (!options_.hideAtStart || tray_ == nullptr) show();
+      armTimer(pages::kRedetectTimer, kFirstRedetectMs);
+      if (tray_ == nullptr && !noTrayNoticeShown_) {
+        noTrayNoticeShown_ = true;
+        prompts_.message(
+            "No system tray is available: Vexmo stays in the taskbar, and its close button "
+            "minimises the window.",
+            kTitle);
+      }
+      break;
+    case pages::kRedetectTimer:
+      ++redetections_;
+      bridge_.runJob([list] { list->redetect(); });
+      break;
+    case pages::kListRefreshTimer:
+      bridge_.runJob([list] { list->refreshDeviceList(); });
+      break;
+    case kTrayMenuTimer:
+      showTrayMenu();
+      break;
+    case kEditBoxTimer:
+      if (editBox_->isVisible()) {
+        editBox_->selectAll();
+        editBox_->setFocus();
+      }
+      break;
+    case kBalloonTimer:
+      activateWindow();
+      if (tray_ != nullptr) {
+        tray_->showMessage(QString::fromUtf8(kTitle), QStringLiteral(" "),
+                           QSystemTrayIcon::Information, kBalloonShownMs);
+      }
+      break;
+    default:
+      OnSettingsTimer(*context_, id);
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ the toolkit's host
+
+void CVexmoDriverDlg::Dispatch(int commandId, skin::_SKIN_ELEMENT* element,
+                               skin::_SKIN_ELEMENT* other, skin::SkinEvent event) {
+  DispatchCommand(*context_, commandId, element, other, event);
+}
+
+void CVexmoDriverDlg::Invalidate(const QRect& area) {
+  update(area);
+}
+
+bool CVexmoDriverDlg::IsForeground() const {
+  return isActiveWindow();
+}
+
+void CVexmoDriverDlg::SetCursorMode(skin::CursorMode mode) {
+  switch (mode) {
+    case skin::kCursorInteractive:
+      setCursor(SkinCursor(203));
+      break;
+    case skin::kCursorDragging:
+      setCursor(SkinCursor(202));
+      break;
+    default:
+      unsetCursor();
+      break;
+  }
+}
+
+void CVexmoDriverDlg::WakeAnimation() {
+  if (animation_ == nullptr) {
+    animation_ = new QTimer(this);
+    animation_->setTimerType(Qt::PreciseTimer);
+    connect(animation_, &QTimer::timeout, this, [this] {
+      skin_.AnimationTick();
+      // Asleep again once nothing moves: no wake-ups while idle.
+      if (!skin_.NeedsAnimation()) animation_->stop();
+    });
+  }
+  if (!animation_->isActive()) animation_->start(kAnimationStepMs);
+}
+
+void CVexmoDriverDlg::ShowEditBox(const skin::EditBoxRequest& request) {
+  editBox_->setGeometry(request.area);
+  editBox_->setFont(request.font);
+  editBox_->setMaxLength(request.maxChars);
+  editBox_->setValidator(request.numbersOnly ? new QRegularExpressionValidator(
+                                                   QRegularExpression(QStringLiteral("[0-9]*")),
+                                                   editBox_)
+                                             : nullptr);
+  editBox_->setText(QString::fromStdString(request.text));
+  editBox_->show();
+  editBox_->setFocus();
+  editBox_->selectAll();
+}
+
+void CVexmoDriverDlg::HideEditBox() {
+  editBox_->hide();
+  update();
+}
+
+bool CVexmoDriverDlg::EditBoxVisible() const {
+  return editBox_->isVisible();
+}
+
+QRect CVexmoDriverDlg::EditBoxArea() const {
+  return editBox_->geometry();
+}
+
+std::string CVexmoDriverDlg::EditBoxText() const {
+  return editBox_->text().toStdString();
+}
+
+bool CVexmoDriverDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Enter and Escape in the edit box end the edit through the toolkit.
+  if (watched == editBox_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+      skin_.PointerInput(0, 3, ToolkitKey(key, true));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ painting and input
+
+void CVexmoDriverDlg::paintEvent(QPaintEvent* event) {
+  QPainter screen(this);
+  const std::optional<QRect> editBox =
+      editBox_->isVisible() ? std::optional<QRect>(editBox_->geometry()) : std::nullopt;
+  if (painter_.Paint(screen, event->rect(), editBox)) ++framesPainted_;
+}
+
+void CVexmoDriverDlg::pointerButtons(QMouseEvent* event) {
+  pointer_ = event->position().toPoint();
+  const int state = SkinButtons(event->buttons());
+  const int changed = state ^ buttons_;
+  buttons_ = state;
+  skin_.PointerInput(changed, 1, state);
+}
+
+void CVexmoDriverDlg::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  // The top strip moves the window wherever no element sits; the window system
+  // does the move.
+  if (event->button() == Qt::LeftButton && at.y() < kDragStripHeight &&
+      skin_.HitTest(at.x(), at.y()) == nullptr && windowHandle() != nullptr &&
+      windowHandle()->startSystemMove()) {
+    return;
+  }
+  pointerButtons(event);
+}
+
+void CVexmoDriverDlg::mouseReleaseEvent(QMouseEvent* event) {
+  pointerButtons(event);
+  // A left release ends any drag: its spotlight goes.
+  if (event->button() == Qt::LeftButton && painter_.overlay.dragHint != skin::DragHint::None) {
+    painter_.overlay.dragHint = skin::DragHint::None;
+    update();
+  }
+}
+
+void CVexmoDriverDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The toolkit counts the second press of a double click as a press.
+  pointerButtons(event);
+}
+
+void CVexmoDriverDlg::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = event->position().toPoint();
+  skin_.PointerInput(0, 1, buttons_);
+}
+
+void CVexmoDriverDlg::wheelEvent(QWheelEvent* event) {
+  pointer_ = event->position().toPoint();
+  const int steps = -event->angleDelta().y() / 120;
+  if (steps != 0) skin_.PointerInput(steps, 2, buttons_);
+}
+
+void CVexmoDriverDlg::keyPressEvent(QKeyEvent* event) {
+  // Keys reach the pages only while this window is active (a key event of Qt
+  // is never one typed into another program).
+  if (const int key = ToolkitKey(event->key(), EditBoxVisible()); key != 0) {
+    skin_.PointerInput(0, 3, key);
+  }
+}
+
+void CVexmoDriverDlg::setInteraction(bool enabled) {
+  skin_.interactionEnabled = enabled ? 1 : 0;
+  if (enabled) skin_.PointerInput(0, 1, buttons_);  // the cursor of what is under it
+  update();
+}
+
+// ------------------------------------------------------------------ device notices
+
+void CVexmoDriverDlg::onDeviceEvent(const hid::Event& event) {
+  if (ending_) return;
+  if (event.kind == hid::Event::Kind::Input) {
+    const std::optional<device::Notification> notification =
+        device::parseNotification(event.report);
+    if (notification) session_->onNotification(*notification);
+    return;
+  }
+  if (upgradeBusy_) return;
+  device::DeviceListModel* list = deviceList_.get();
+  bridge_.runJob([list, event] { list->interfaceNotice(event); });
+}
+
+// ------------------------------------------------------------------ firmware upgrade
+
+void CVexmoDriverDlg::setUpgradeBusy(bool busy) {
+  upgradeBusy_ = busy;
+  deviceList_->setUpgradeRunning(busy);
+  if (exitAction_ != nullptr) exitAction_->setEnabled(!busy);
+}
+
+void CVexmoDriverDlg::startUpgrade(const std::string& devicePath) {
+  upgrade::UpgradeTexts texts;
+  texts.caption = TextOr(language_, "msg_str27", texts.caption);
+  texts.upgrading = TextOr(language_, "msg_str25", texts.upgrading);
+  texts.finished = TextOr(language_, "msg_str26", texts.finished);
+  std::optional<std::vector<std::uint8_t>> image =
+      upgrade::chooseFirmwareImage(prompts_, texts.caption);
+  if (!image) return;
+
+  std::optional<std::uint16_t> vendorId;
+  for (const hid::InterfaceInfo& info : backend_.enumerate()) {
+    if (info.path == devicePath) vendorId = info.vendorId;
+  }
+  if (!vendorId) {
+    prompts_.message(isp::kUpgradeErrorText, texts.caption);
+    return;
+  }
+
+  upgrade::UpgradeHooks hooks;
+  hooks.runOnDeviceWorker = [this](std::function<void()> job) { queue_.post(std::move(job)); };
+  hooks.workerPrompts = &bridge_;
+  hooks.setUpgradeBusy = [this](bool busy) { setUpgradeBusy(busy); };
+  hooks.afterDialog = [this] {
+    // The mouse comes back as a new device: its panels go until re-detection.
+    context_->state.devices.clear();
+    pages::ShowDevicePanels(skin_, {}, -1);
+    setInteraction(true);
+    armTimer(pages::kRedetectTimer, kRedetectAfterUpgradeMs);
+  };
+  hid::Backend* backend = &backend_;
+  const isp::UpgradeTarget target{*vendorId};
+  upgrade::RunUpgradeDialog(
+      this, texts, hooks,
+      [backend, target, image = std::move(*image)](isp::UpgradeObserver& observer) {
+        PrecisePacer pacer;
+        isp::IspProgrammer programmer(*backend, pacer);
+        return isp::runUpgrade(programmer, image, target, pacer, observer);
+      });
+}
+
+}  // namespace vexmo::app

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -330,10 +331,16 @@ void CVexmoDriverDlg::onTimer(int id) {
       armTimer(pages::kRedetectTimer, kFirstRedetectMs);
       if (tray_ == nullptr && !noTrayNoticeShown_) {
         noTrayNoticeShown_ = true;
-        prompts_.message(
-            "No system tray is available: Vexmo stays in the taskbar, and its close button "
-            "minimises the window.",
-            kTitle);
+        // Said once, without holding anything up.
+        auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kTitle),
+                                    QStringLiteral("No system tray is available: the window stays "
+                                                   "in the taskbar, and its close button "
+                                                   "minimises it."),
+                                    QMessageBox::Ok, this);
+        box->setStyleSheet(DarkBoxStyle());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
       }
       break;
     case pages::kRedetectTimer:

@@ -135,7 +135,12 @@ void DeviceListModel::redetect() {
     const auto mouseTag = readTag(lib_, selected);
     confirmed = mouseTag && tag && *mouseTag == *tag;
   }
-  if (lib_.deviceCount() > 0) observer_.scheduleRefresh(kRefreshAfterRedetect);
+  if (lib_.deviceCount() > 0) {
+    observer_.scheduleRefresh(kRefreshAfterRedetect);
+  } else {
+    // Nothing left to probe: the panels of the mice that went away go now.
+    observer_.deviceListRefreshed({}, -1);
+  }
   if (!confirmed) {
     clearSelection();
     observer_.selectionLost();

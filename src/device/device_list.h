@@ -98,7 +98,8 @@ class DeviceListModel {
   // Probes each listed mouse (at most ten), pings it, and reports the panels.
   std::vector<DeviceListEntry> refreshDeviceList();
   // Re-discovers the mice and checks that the selected mouse is still the
-  // connected one (its tag); arms the list refresh.
+  // connected one (its tag); arms the list refresh, or reports an empty list
+  // at once when no mouse is left.
   void redetect();
   // An arrival or removal notice of a device interface.
   void interfaceNotice(const hid::Event& event);

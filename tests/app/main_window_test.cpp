@@ -1,0 +1,171 @@
+// The main window in this process, on Qt's offscreen platform (which has no
+// system tray), with its real device worker, timers and bridge in front of an
+// emulated mouse: pointer events go in as Qt events, the mouse's registers and
+// the shown page come out.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+
+#include "app/qt_test_support.h"
+#include "app/vexmo_driver_dlg.h"
+#include "emulator/emulated_mouse.h"
+#include "emulator/emulator_backend.h"
+#include "pages/element_names.h"
+#include "platform/temp_dir.h"
+
+namespace vexmo::app {
+namespace {
+
+using pages::names::Str;
+using test::eventually;
+
+class OffscreenApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new OffscreenApplication);
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mouse_ = emu::EmulatedMouse::create(emu::MouseConfig{});
+    backend_.addMouse(mouse_);
+  }
+
+  // The window as a start with or without "/hide" makes it.
+  void Open(bool hide = false) {
+    WindowOptions options;
+    options.paths.dataFolder = folder_.path();
+    options.paths.userFolder = folder_.path();
+    options.hideAtStart = hide;
+    options.endProgram = [this] { ++ends_; };
+    window_ = std::make_unique<CVexmoDriverDlg>(backend_, std::move(options));
+  }
+
+  skin::_SKIN_ELEMENT& E(const std::string& name) {
+    skin::_SKIN_ELEMENT* e = window_->skin().FindElement(name);
+    EXPECT_NE(e, nullptr) << name;
+    return *e;
+  }
+
+  // A left click in the middle of element `name`, as the window system sends it.
+  void Click(const std::string& name) {
+    const skin::_SKIN_ELEMENT& e = E(name);
+    const QPoint centre(e.x + e.width / 2, e.y + e.height / 2);
+    QTest::mouseMove(window_.get(), centre);
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre);
+  }
+
+  int Page() const { return window_->skin().currentPage; }
+
+  // The offscreen platform has no tray: the window says so in a box of its
+  // own, which is put away here so the window is the active one.
+  void Activate() {
+    ASSERT_TRUE(eventually([&] { return window_->isVisible(); }));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<QMessageBox*>(w) != nullptr) w->close();
+    }
+    window_->activateWindow();
+    ASSERT_TRUE(eventually([&] { return window_->isActiveWindow(); }));
+  }
+
+  // Shown, the list read, the mouse connected and its control panel on show.
+  void OpenConnected() {
+    Open();
+    Activate();
+    ASSERT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
+    Click("device 0");
+    ASSERT_TRUE(eventually([&] { return Page() == pages::kPageControlPanel; }));
+  }
+
+  hid::test::TempDir folder_;
+  emu::EmulatorBackend backend_;
+  std::shared_ptr<emu::EmulatedMouse> mouse_;
+  std::unique_ptr<CVexmoDriverDlg> window_;
+  int ends_ = 0;
+};
+
+TEST_F(MainWindow, ClicksReachTheMouseThroughTheWorkerAndItsSwitchesComeBack) {
+  OpenConnected();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(window_->session().selectedPath().empty());
+
+  Click(Str(pages::names::kTabButton));
+  EXPECT_EQ(Page(), pages::kPageButtons);
+  Click("profile 3");
+  EXPECT_TRUE(eventually([&] { return mouse_->registers().profile == 3; }));
+
+  // The mouse's own profile button: shown without a write.
+  mouse_->userSwitchProfile(1);
+  EXPECT_TRUE(eventually([&] { return E("profile 1").selected == 1; }));
+  EXPECT_EQ(E("profile 3").selected, 0);
+  EXPECT_GT(window_->framesPainted(), 0);
+}
+
+TEST_F(MainWindow, UnpluggingTheSelectedMouseShowsTheListAndPluggingRedetectsOnce) {
+  OpenConnected();
+  const int before = window_->redetections();
+  backend_.unplugMouse(mouse_);
+  EXPECT_TRUE(eventually([&] { return window_->session().selectedPath().empty(); }));
+  EXPECT_EQ(Page(), pages::kPageDeviceList);
+  // The list empties at the re-detection 500 ms later: the "device not found" page.
+  EXPECT_TRUE(eventually([&] { return window_->redetections() == before + 1; }));
+  EXPECT_TRUE(eventually([&] { return Page() == pages::kPageNoDevice; }));
+
+  QElapsedTimer sincePlug;
+  sincePlug.start();
+  backend_.plugMouse(mouse_);
+  ASSERT_TRUE(eventually([&] { return window_->redetections() == before + 2; }));
+  EXPECT_GE(sincePlug.elapsed(), 1300);  // one re-detection, 1.3 s after the last interface
+  ASSERT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
+  EXPECT_EQ(Page(), pages::kPageDeviceList);
+  QTest::qWait(300);
+  EXPECT_EQ(window_->redetections(), before + 2);
+}
+
+TEST_F(MainWindow, WithoutATrayTheWindowShowsAndNeitherCloseEndsTheProgram) {
+  Open(/*hide=*/true);
+  EXPECT_FALSE(window_->trayAvailable());
+  // Nowhere to hide to: "/hide" still shows the window.
+  Activate();
+  ASSERT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
+
+  Click(Str(pages::names::kClose));
+  EXPECT_TRUE(eventually([&] { return window_->isMinimized(); }));
+  window_->showNormal();
+  EXPECT_FALSE(window_->close());  // the window manager's close
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  EXPECT_EQ(ends_, 0);
+
+  window_->endProgram();
+  EXPECT_EQ(ends_, 1);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWindow, TheShapeCutsTheCornersOnly) {
+  const QRegion shape = CVexmoDriverDlg::WindowShape();
+  for (const QPoint corner : {QPoint(0, 0), QPoint(1004, 0), QPoint(0, 709), QPoint(1004, 709)}) {
+    EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+  }
+  for (const QPoint inside : {QPoint(3, 0), QPoint(0, 3), QPoint(502, 0), QPoint(1004, 355),
+                              QPoint(1001, 709), QPoint(500, 500)}) {
+    EXPECT_TRUE(shape.contains(inside)) << inside.x() << "," << inside.y();
+  }
+}
+
+}  // namespace
+}  // namespace vexmo::app

@@ -42,6 +42,8 @@ class StartUp : public ::testing::Test {
       environment.insert(variable, (given.isEmpty() ? "" : given + ":") + options);
     }
     ASSERT_TRUE(x_.start(environment)) << x_.error();
+    // A "/hide" start hides to the tray; without one it would show the window.
+    ASSERT_TRUE(x_.startTray()) << x_.error();
   }
 
   void TearDown() override {
@@ -105,7 +107,7 @@ class StartUp : public ::testing::Test {
 
   // The program's main windows (Qt adds an unmapped leader window of its own).
   std::vector<std::string> windows(bool onlyVisible) const {
-    return x_.windows("vexmo", "Vexmo", onlyVisible);
+    return x_.windows("vexmo", "Korvane Vexmo Mouse 1.2", onlyVisible);
   }
 
   bool visible(const std::string& window) const {

@@ -26,6 +26,7 @@ std::vector<std::string> lines(const QString& text) {
 }  // namespace
 
 XSession::~XSession() {
+  stop(tray_);
   stop(windowManager_);
   stop(server_);
 }
@@ -116,6 +117,32 @@ std::string XSession::geometry(const std::string& window) const {
     if (line.starts_with("Geometry: ")) return line.substr(10);
   }
   return {};
+}
+
+bool XSession::startTray() {
+  tray_.setProcessEnvironment(environment_);
+  tray_.setProcessChannelMode(QProcess::MergedChannels);
+  tray_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                         "120", "--height", "24", "--SetDockType", "true"});
+  if (!tray_.waitForStarted(kBoundMs)) {
+    error_ = "trayer did not start";
+    return false;
+  }
+  // It owns the tray selection once its window is there.
+  const QDeadlineTimer deadline(kBoundMs);
+  while (windowsOfClass("trayer").empty()) {
+    if (deadline.hasExpired() || tray_.state() == QProcess::NotRunning) {
+      error_ = "trayer did not come up: " + tray_.readAll().toStdString();
+      return false;
+    }
+    QThread::msleep(50);
+  }
+  QThread::msleep(200);
+  return true;
+}
+
+std::vector<std::string> XSession::windowsOfClass(const QString& windowClass) const {
+  return lines(run("xdotool", {"search", "--class", windowClass}));
 }
 
 }  // namespace vexmo::test

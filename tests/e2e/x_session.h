@@ -26,6 +26,9 @@ class XSession {
   // error()) when either does not come up in time.
   bool start(const QProcessEnvironment& environment);
   const std::string& error() const { return error_; }
+  // Starts a system tray (trayer) on the session; false (with error()) when it
+  // does not come up.
+  bool startTray();
 
   // `environment` with DISPLAY pointing at this session.
   const QProcessEnvironment& environment() const { return environment_; }
@@ -37,6 +40,7 @@ class XSession {
   // only the mapped ones.
   std::vector<std::string> windows(const QString& windowClass, const QString& title,
                                    bool onlyVisible) const;
+  std::vector<std::string> windowsOfClass(const QString& windowClass) const;
   std::string activeWindow() const;
   std::string geometry(const std::string& window) const;
 
@@ -44,6 +48,7 @@ class XSession {
   QProcessEnvironment environment_;
   QProcess server_;
   QProcess windowManager_;
+  QProcess tray_;
   std::string error_;
 };
 

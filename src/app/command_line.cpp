@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include "common/ascii_case.h"
-
 #include "wiring/source_form.h"
 
 namespace vexmo::app {

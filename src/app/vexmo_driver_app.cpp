@@ -83,7 +83,8 @@ int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restore
   QCoreApplication::setOrganizationName(QStringLiteral("Vexmo Driver VI"));
   // Hiding the window never ends the program; only the close paths do.
   QApplication::setQuitOnLastWindowClosed(false);
-  const int languageId = i18n::chooseLanguageId(paths_.settingsFile(), i18n::userDefaultLanguageId());
+  const int languageId =
+      i18n::chooseLanguageId(paths_.settingsFile(), i18n::userDefaultLanguageId());
   InstallQtTranslations(application, languageId);
 
   WindowOptions options;

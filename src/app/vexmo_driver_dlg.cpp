@@ -32,8 +32,8 @@ namespace vexmo::app {
 
 namespace {
 
-constexpr int kShowStepMs = 100;       // timer 0's period, and the restore steps
-constexpr int kFirstRedetectMs = 1;    // timer 1 after the window is shown
+constexpr int kShowStepMs = 100;     // timer 0's period, and the restore steps
+constexpr int kFirstRedetectMs = 1;  // timer 1 after the window is shown
 constexpr int kRedetectAfterUpgradeMs = 500;
 constexpr int kMenuAfterClickMs = 500;
 constexpr int kMenuAfterRightClickMs = 10;
@@ -143,7 +143,7 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   settings::SessionOptions sessionOptions;
   sessionOptions.texts = texts_.settingsTexts();
   session_ = std::make_unique<settings::SettingsSession>(*lib_, shared_, bridge_, progress_,
-                                                          sessionOptions);
+                                                         sessionOptions);
   deviceList_ = std::make_unique<device::DeviceListModel>(*lib_, bridge_);
   deviceList_->setLanguageId(language_.languageId());
   wireCommands();
@@ -213,13 +213,11 @@ void CVexmoDriverDlg::setUpTray() {
   tray_ = new QSystemTrayIcon(windowIcon(), this);
   tray_->setToolTip(QString::fromUtf8(kTitle));
   trayMenu_ = new QMenu(this);
-  restoreAction_ = trayMenu_->addAction(
-      QString::fromStdString(TextOr(language_, "memu_str0", "Restore")), this, [this] {
-        restore();
-      });
-  exitAction_ = trayMenu_->addAction(
-      QString::fromStdString(TextOr(language_, "memu_str1", "Exit")), this,
-      [this] { endProgram(); });
+  restoreAction_ =
+      trayMenu_->addAction(QString::fromStdString(TextOr(language_, "memu_str0", "Restore")), this,
+                           [this] { restore(); });
+  exitAction_ = trayMenu_->addAction(QString::fromStdString(TextOr(language_, "memu_str1", "Exit")),
+                                     this, [this] { endProgram(); });
   connect(tray_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
@@ -418,10 +416,10 @@ void CVexmoDriverDlg::ShowEditBox(const skin::EditBoxRequest& request) {
   editBox_->setGeometry(request.area);
   editBox_->setFont(request.font);
   editBox_->setMaxLength(request.maxChars);
-  editBox_->setValidator(request.numbersOnly ? new QRegularExpressionValidator(
-                                                   QRegularExpression(QStringLiteral("[0-9]*")),
-                                                   editBox_)
-                                             : nullptr);
+  editBox_->setValidator(
+      request.numbersOnly
+          ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), editBox_)
+          : nullptr);
   editBox_->setText(QString::fromStdString(request.text));
   editBox_->show();
   editBox_->setFocus();

@@ -5,8 +5,8 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QThread>
+#include <algorithm>
 
 #include "app/qt_test_support.h"
 #include "e2e/x_session.h"
@@ -69,7 +69,8 @@ class MainWindowE2E : public ::testing::Test {
   // The program's main window (shown or not), once it exists.
   std::string MainWindow() {
     std::vector<std::string> found;
-    EXPECT_TRUE(eventually([&] { return (found = x_.windows("vexmo", kTitle, false)).size() == 1; }));
+    EXPECT_TRUE(
+        eventually([&] { return (found = x_.windows("vexmo", kTitle, false)).size() == 1; }));
     return found.empty() ? std::string() : found.front();
   }
   bool Visible(const std::string& window) const {
@@ -82,8 +83,8 @@ class MainWindowE2E : public ::testing::Test {
   // Top-left corner on the screen, from xdotool.
   Point Position(const std::string& window) const {
     Point p;
-    const QString text = x_.run("xdotool", {"getwindowgeometry", "--shell",
-                                            QString::fromStdString(window)});
+    const QString text =
+        x_.run("xdotool", {"getwindowgeometry", "--shell", QString::fromStdString(window)});
     for (const QString& line : text.split('\n')) {
       if (line.startsWith("X=")) p.x = line.mid(2).toInt();
       if (line.startsWith("Y=")) p.y = line.mid(2).toInt();
@@ -204,20 +205,21 @@ TEST_F(MainWindowE2E, TheShapeIsRoundedAndTheTopStripMovesTheWindow) {
   const Point before = Position(window);
   Xdo({"mousemove", QString::number(before.x + 500), QString::number(before.y + 12), "mousedown",
        "1", "mousemove", QString::number(before.x + 540), QString::number(before.y + 40),
-       "mousemove", QString::number(before.x + 600), QString::number(before.y + 72), "sleep",
-       "0.3", "mouseup", "1"});
+       "mousemove", QString::number(before.x + 600), QString::number(before.y + 72), "sleep", "0.3",
+       "mouseup", "1"});
   Point after;
   EXPECT_TRUE(eventually([&] {
     after = Position(window);
     return after.x == before.x + 100 && after.y == before.y + 60;
-  })) << before.x << "," << before.y << " -> " << after.x << "," << after.y;
+  })) << before.x
+      << "," << before.y << " -> " << after.x << "," << after.y;
 
   // The same on the close element of the strip does not (released off it, so
   // it does not hide the window either).
   const Point start = Position(window);
-  Xdo({"mousemove", QString::number(start.x + 991), QString::number(start.y + 13), "mousedown",
-       "1", "mousemove", QString::number(start.x + 891), QString::number(start.y + 113),
-       "sleep", "0.3", "mouseup", "1"});
+  Xdo({"mousemove", QString::number(start.x + 991), QString::number(start.y + 13), "mousedown", "1",
+       "mousemove", QString::number(start.x + 891), QString::number(start.y + 113), "sleep", "0.3",
+       "mouseup", "1"});
   QThread::msleep(300);
   const Point still = Position(window);
   EXPECT_EQ(still.x, start.x);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "skin/skin_manager.h"
 
@@ -74,9 +76,16 @@ void SetColours(_SKIN_ELEMENT& e, Argb color2, Argb color3, Argb color4) {
 }  // namespace
 
 QImage LoadSkinImage(int id) {
+  // Many elements share a picture: each is decoded once, and the copies share
+  // its pixels.
+  static std::mutex lock;
+  static std::unordered_map<int, QImage> decoded;
+  std::lock_guard guard(lock);
+  const auto found = decoded.find(id);
+  if (found != decoded.end()) return found->second;
   QImage image(QStringLiteral(":/skin/%1.png").arg(id));
-  if (image.isNull()) return QImage();
-  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return decoded.emplace(id, image).first->second;
 }
 
 int FontPixelSize(int index) {

@@ -45,15 +45,18 @@ void WindowPainter::SetPageImage(int page, const QImage& image) {
 }
 
 void WindowPainter::LoadDefaultImages() {
-  for (std::size_t i = 0; i < kPageImageIds.size(); ++i) {
-    pageImages_[i] = LoadSkinImage(kPageImageIds[i]);
-  }
+  // Each background is decoded when its page is first drawn: a start shows one page.
+  defaultPageImages_ = true;
   titleIcon_ = LoadSkinImage(kTitleIconId);
 }
 
 void WindowPainter::BuildPageBackground(int page, QPainter& p) const {
   p.save();
-  p.drawImage(QPoint(0, 0), pageImages_[static_cast<std::size_t>(BackgroundIndex(page))]);
+  const auto index = static_cast<std::size_t>(BackgroundIndex(page));
+  if (pageImages_[index].isNull() && defaultPageImages_) {
+    pageImages_[index] = LoadSkinImage(kPageImageIds[index]);
+  }
+  p.drawImage(QPoint(0, 0), pageImages_[index]);
   Fill(p, 0, 0, kWidth, 28, 0x72181818);
   const int at = (28 - titleIcon_.height()) / 2;
   p.drawImage(QPoint(at, at), titleIcon_);

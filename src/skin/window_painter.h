@@ -124,7 +124,9 @@ class WindowPainter {
 
   _SKIN_MANAGER& skin_;
   bool paintingEnabled_ = false;
-  std::array<QImage, kPageCount> pageImages_{};
+  // Decoded on first use when the default pictures are chosen.
+  mutable std::array<QImage, kPageCount> pageImages_{};
+  bool defaultPageImages_ = false;
   QImage titleIcon_;
   std::array<SpotlightHoles, kDragHintCount> dragSpotlights_{};
   SpotlightHoles recordingSpotlight_;

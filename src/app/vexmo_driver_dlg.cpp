@@ -386,6 +386,11 @@ bool CVexmoDriverDlg::IsForeground() const {
 }
 
 void CVexmoDriverDlg::SetCursorMode(skin::CursorMode mode) {
+  // While a command job blocks the pages the cursor says so.
+  if (skin_.interactionEnabled == 0) {
+    setCursor(Qt::BusyCursor);
+    return;
+  }
   switch (mode) {
     case skin::kCursorInteractive:
       setCursor(SkinCursor(203));
@@ -519,7 +524,12 @@ void CVexmoDriverDlg::keyPressEvent(QKeyEvent* event) {
 
 void CVexmoDriverDlg::setInteraction(bool enabled) {
   skin_.interactionEnabled = enabled ? 1 : 0;
-  if (enabled) skin_.PointerInput(0, 1, buttons_);  // the cursor of what is under it
+  if (enabled) {
+    unsetCursor();
+    skin_.PointerInput(0, 1, buttons_);  // the cursor of what is under it
+  } else {
+    setCursor(Qt::BusyCursor);
+  }
   update();
 }
 

@@ -203,10 +203,11 @@ TEST_F(MainWindowE2E, TheShapeIsRoundedAndTheTopStripMovesTheWindow) {
 
   // An empty spot of the top strip drags the window.
   const Point before = Position(window);
+  // Pauses between the steps let a busy machine's window system keep up.
   Xdo({"mousemove", QString::number(before.x + 500), QString::number(before.y + 12), "mousedown",
-       "1", "mousemove", QString::number(before.x + 540), QString::number(before.y + 40),
-       "mousemove", QString::number(before.x + 600), QString::number(before.y + 72), "sleep", "0.3",
-       "mouseup", "1"});
+       "1", "sleep", "0.3", "mousemove", QString::number(before.x + 540),
+       QString::number(before.y + 40), "sleep", "0.3", "mousemove", QString::number(before.x + 600),
+       QString::number(before.y + 72), "sleep", "0.5", "mouseup", "1"});
   Point after;
   EXPECT_TRUE(eventually([&] {
     after = Position(window);

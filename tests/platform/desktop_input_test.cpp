@@ -13,6 +13,7 @@
 #include "app/qt_test_support.h"
 #include "e2e/x_session.h"
 #include "macro/key_scan_table.h"
+#include "macro/recorder.h"
 #include "platform/input/x11_desktop_input.h"
 #include "platform/input/x11_key_codes.h"
 #include "platform/x_test_client.h"
@@ -163,6 +164,48 @@ TEST_F(DesktopInputUnderX, KeysButtonsAndWheelOfAnotherClientArriveAsMakeCodes) 
   };
   EXPECT_EQ(collect(*input, expected.size()), expected);
   EXPECT_EQ(macro::keyCode(pauseDown), 197u);
+}
+
+class SteppingHost final : public macro::RecorderHost {
+ public:
+  std::uint64_t nowMs() override { return now += 10; }
+  bool pointerOverStop() override { return false; }
+  void recorderChanged() override {}
+  void rowInserted(int) override {}
+  std::uint64_t now = 1000;
+};
+
+TEST_F(DesktopInputUnderX, RecordsWhatIsTypedIntoAnotherClient) {
+  const auto input = platform::createDesktopInput({display_, "", "x11"});
+  ASSERT_TRUE(input->available()) << input->reason();
+  macro::MacroEditor editor;
+  SteppingHost host;
+  macro::MacroRecorder recorder(editor, host, macro::kDefaultRecordHotkey);
+  recorder.setRecordPauses(false);
+  recorder.startRecording();
+
+  clients_.key(76);   // F10: starts
+  clients_.key(38);   // A
+  clients_.key(105);  // Right Ctrl
+  clients_.key(127);  // Pause
+  clients_.key(77);   // Num Lock
+  clients_.key(77);
+  clients_.key(121);  // Mute
+  clients_.button(3);
+  clients_.button(5);
+  clients_.key(76);  // F10: stops
+  clients_.sync();
+
+  const QDeadlineTimer deadline(kBoundMs);
+  while (recorder.mode() != macro::RecordingMode::Idle && !deadline.hasExpired()) {
+    pollfd fd{input->fileDescriptor(), POLLIN, 0};
+    ::poll(&fd, 1, 100);
+    input->processPending(recorder);
+  }
+  EXPECT_EQ(editor.body(), (std::vector<std::uint8_t>{
+                               0x04, 0x83, 4,    0x84, 4,    0x83, 228,  0x84, 228,  0x83,
+                               72,   0x84, 72,   0x83, 83,   0x84, 83,   0x83, 83,   0x84,
+                               83,   0x85, 0xE2, 0x00, 0x85, 0x00, 0x00, 0x22, 0x42, 0x7F}));
 }
 
 }  // namespace

@@ -27,16 +27,21 @@ bool XTestClients::open(const std::string& display, int boundMs) {
   if (connections_->focus == nullptr || connections_->injector == nullptr) return false;
 
   Display* focus = connections_->focus;
+  // Unmanaged: the window manager's synchronous grab of a click on a managed
+  // window would hold back the mouse's events behind later keys.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
   const Window window =
-      XCreateSimpleWindow(focus, DefaultRootWindow(focus), 0, 0, 200, 200, 0, 0, 0);
+      XCreateWindow(focus, DefaultRootWindow(focus), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWOverrideRedirect, &attributes);
   XSelectInput(focus, window, KeyPressMask | ButtonPressMask);
   XMapRaised(focus, window);
   XSync(focus, False);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  XWindowAttributes attributes{};
+  XWindowAttributes state{};
   for (;;) {
-    XGetWindowAttributes(focus, window, &attributes);
-    if (attributes.map_state == IsViewable) break;
+    XGetWindowAttributes(focus, window, &state);
+    if (state.map_state == IsViewable) break;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -105,8 +105,12 @@ TEST_F(MacroPageTest, RecordingFillsTheEditorAndGivesInteractionBack) {
   EXPECT_EQ(rig->skin.interactionEnabled, 0);
   EXPECT_EQ(E(names::kStop).visible, 1);
   EXPECT_EQ(E(names::kStop).alwaysActive, 1);
-  EXPECT_EQ(page->promptText(), "Press F10 to start recording.");
+  const skin::OverlayState& overlay = rig->painter.overlay;
+  EXPECT_EQ(overlay.recordingMode, skin::RecordingMode::Recording);
+  EXPECT_FALSE(overlay.recordingRunning);
+  EXPECT_EQ(overlay.hotKeyName, "F10");
   Tap(macro::kDefaultRecordHotkey);
+  EXPECT_TRUE(overlay.recordingRunning);
   Tap(0x1E);
   now += 300;
   Tap(0x30);
@@ -117,7 +121,7 @@ TEST_F(MacroPageTest, RecordingFillsTheEditorAndGivesInteractionBack) {
   EXPECT_EQ(rig->skin.interactionEnabled, 1);
   EXPECT_EQ(E(names::kStop).visible, 0);
   EXPECT_EQ(E(names::kRecord).visible, 1);
-  EXPECT_EQ(page->promptText(), "");
+  EXPECT_EQ(overlay.recordingMode, skin::RecordingMode::Off);
 }
 
 TEST_F(MacroPageTest, ToolDroppedOnTheEditorCapturesAfterTheDropRow) {
@@ -205,6 +209,37 @@ TEST_F(MacroPageTest, EditorRowsMoveAndGoToTheBin) {
   editor.selectedRow = 0;
   rig->dispatch(editor.commandId, &editor, &E(names::kToolDelete), skin::SE_DROP);
   EXPECT_EQ(EditorBody(), (Bytes{0x04, 0x84, 4}));
+}
+
+TEST_F(MacroPageTest, LibraryMacroIntoTheEditorAndOntoASlot) {
+  const auto body = macro::encodeMacroFile(Bytes{0x04, 0x83, 6, 0x84, 6});
+  std::ofstream(dir.path() / "copy.mf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+  std::string library;
+  for (const char c : std::string("cat=Keys\r\nstr=Copy keys\r\nfile=copy.mf\r\n")) {
+    library += c;
+    library += '\0';
+  }
+  std::ofstream(dir.path() / "macro library.ini", std::ios::binary) << library;
+  page->setUp(dir.path());
+
+  _SKIN_ELEMENT& list = E(names::kLibraryList);
+  ASSERT_FALSE(list.rows.empty());
+  rig->skin.ToggleGroup(&list, 0);
+  for (int i = 0; i < list.rowCount(); ++i) {
+    if (list.rows[static_cast<std::size_t>(i)].text == "Copy keys") list.selectedRow = i;
+  }
+  ASSERT_EQ(list.rows[static_cast<std::size_t>(list.selectedRow)].text, "Copy keys");
+
+  rig->dispatch(list.commandId, &list, &E(names::kEditorList), skin::SE_DROP);
+  EXPECT_EQ(EditorBody(), (Bytes{0x04, 0x83, 6, 0x84, 6}));
+
+  SelectSlot(5);
+  rig->dispatch(list.commandId, &list, &E(names::kStoredList), skin::SE_DROP);
+  const settings::MacroSlot stored = Slot(5);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored.name, "Copy keys");
+  EXPECT_EQ(Memory(stored), (Bytes{0x04, 0x83, 6, 0x84, 6, 0x00}));
 }
 
 }  // namespace

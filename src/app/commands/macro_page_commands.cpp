@@ -4,6 +4,7 @@
 #include "i18n/format.h"
 #include "i18n/language_tables.h"
 #include "i18n/utf.h"
+#include "macro/key_scan_table.h"
 #include "macro/macro_file.h"
 #include "macro/macro_text.h"
 #include "pages/button_page_view.h"
@@ -305,6 +306,13 @@ void MacroPageCommands::recorderChanged() {
   for (std::string_view stop : {names::kStop, names::kToolStop}) {
     if (_SKIN_ELEMENT* e = skin.FindElement(Name(stop))) e->alwaysActive = recording ? 1 : 0;
   }
+  if (context_.overlay != nullptr) {
+    // The painter draws the prompt (and dims the window for a capture) from these.
+    context_.overlay->recordingMode = static_cast<skin::RecordingMode>(recorder_.mode());
+    context_.overlay->recordingRunning = recorder_.started();
+    context_.overlay->hotKeyName =
+        macro::keyNameForUsage(macro::usageForScanCode(recorder_.hotkey()), platform::keyNameText);
+  }
   if (skin.host() != nullptr) {
     skin.host()->Invalidate(QRect(0, 0, WindowPainter::kWidth, WindowPainter::kHeight));
   }
@@ -312,10 +320,6 @@ void MacroPageCommands::recorderChanged() {
 
 void MacroPageCommands::rowInserted(int /*row*/) {
   showEditor();
-}
-
-std::string MacroPageCommands::promptText() const {
-  return recorder_.promptText(Words(), platform::keyNameText);
 }
 
 // ---------------------------------------------------------------- stored macros

@@ -2,7 +2,9 @@
 // tools, the stored macros (load, save, rename, remove), macro files and the
 // library. The window creates one MacroPageCommands next to the dispatcher's
 // context, hands handler() to CommandContext::macroPage, feeds the desktop's
-// input to input(), and calls rebuildLists() when the slot table changed.
+// input to input(), and calls rebuildLists() when the slot table changed. The
+// recording prompt is drawn by the window painter from CommandContext::overlay,
+// which the page keeps up to date.
 //
 // Threads: everything here runs on the UI thread except the device jobs given
 // to runCommand; those report back through MacroPageServices::onUiThread.
@@ -56,8 +58,6 @@ class MacroPageCommands final : private macro::RecorderHost, private macro::Macr
   // The slot table changed: "list macro 2" with its marks, the memory gauge,
   // the row of the slot written last selected with its name editor open.
   void rebuildLists();
-  // The text over the window while recording or capturing; empty otherwise.
-  std::string promptText() const;
 
  private:
   // RecorderHost

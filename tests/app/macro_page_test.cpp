@@ -164,7 +164,7 @@ TEST_F(MacroPageTest, SaveIntoAnEmptySlotThenLoadRenameAndRemove) {
   EXPECT_EQ(EditorBody(), (Bytes{0x04, 0x83, 4, 0x84, 4}));
 
   SelectSlot(3);
-  list.rows[static_cast<std::size_t>(list.selectedRow)].text = "Test";  // the toolkit took "_#"
+  list.rows[static_cast<std::size_t>(list.selectedRow)].text = "_#Test";
   rig->dispatch(list.commandId, &list, nullptr, skin::SE_EDITED);
   EXPECT_EQ(Slot(3).name, "Test");
 

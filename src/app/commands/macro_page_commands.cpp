@@ -111,7 +111,11 @@ bool MacroPageCommands::handle(int commandId, _SKIN_ELEMENT* element, _SKIN_ELEM
       if (commandId != kStoredListCommand || element == nullptr) return false;
       if (const auto slot = slotOfSelectedRow(element)) {
         const _LIST_ITEM& row = element->rows[static_cast<std::size_t>(element->selectedRow)];
-        renameSlot(*slot, row.text);
+        const settings::MacroSlot entry =
+            context_.session.shared().macros().slots[static_cast<std::size_t>(*slot)];
+        const macro::MacroListRow stored{entry.name,
+                                         entry.empty() ? macro::kNoAddress : entry.start, *slot};
+        if (const auto name = macro::renamedMacroName(stored, row.text)) renameSlot(*slot, *name);
       }
       return true;
     case SE_DELETE:
@@ -225,7 +229,8 @@ bool MacroPageCommands::drop(int command, _SKIN_ELEMENT* element, _SKIN_ELEMENT*
         }
       } else if (IsStoredList(other)) {
         if (const auto slot = slotOfSelectedRow(other)) {
-          dropLibraryMacro(row.id, *slot, i18n::truncateToUtf16Units(row.text, 14));
+          dropLibraryMacro(row.id, *slot,
+                           i18n::truncateToUtf16Units(row.text, macro::kMacroNameLength));
         }
       }
       return true;
@@ -400,7 +405,6 @@ void MacroPageCommands::removeSlot(int slot) {
 void MacroPageCommands::renameSlot(int slot, const std::string& name) {
   const settings::MacroSlot entry =
       context_.session.shared().macros().slots[static_cast<std::size_t>(slot)];
-  if (entry.empty()) return;
   const std::string path = selectedPath();
   context_.runCommand([this, path, slot, entry, name] {
     macro::MacroMemory memory = memoryFor(path);

@@ -114,10 +114,13 @@ std::unique_ptr<DesktopInput> openX11DesktopInput(const std::string& displayName
   int firstError = 0;
   int major = 2;
   int minor = 2;
+  // From 2.1 on, raw events reach their clients even while another client
+  // holds a grab (a window manager's key bindings, a game).
   if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &firstEvent, &firstError) ||
-      XIQueryVersion(display.get(), &major, &minor) != Success) {
+      XIQueryVersion(display.get(), &major, &minor) != Success || major < 2 ||
+      (major == 2 && minor < 1)) {
     return unavailableDesktopInput("The X display " + displayName +
-                                   " has no XInput 2.2 extension.");
+                                   " has no XInput 2.1 extension.");
   }
 
   std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};

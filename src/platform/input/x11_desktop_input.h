@@ -11,7 +11,7 @@
 namespace vexmo::platform {
 
 // Opens its own connection to `display`; an unavailable source with the
-// reason when the display cannot be opened or lacks XInput 2.2.
+// reason when the display cannot be opened or lacks XInput 2.1.
 std::unique_ptr<DesktopInput> openX11DesktopInput(const std::string& display);
 
 }  // namespace vexmo::platform

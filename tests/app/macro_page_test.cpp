@@ -1,14 +1,20 @@
 // The macro page's commands against an emulated mouse: recording into the
 // editor, the editor's tools, saving into a slot, loading, renaming, removing,
-// and macro files. Device jobs run at once.
+// and macro files; under a private X server, recording what is typed into
+// another client. Device jobs run at once.
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <QDeadlineTimer>
 #include <fstream>
 
 #include "app/commands/macro_page_commands.h"
+#include "e2e/x_session.h"
 #include "macro/macro_file.h"
 #include "pages/element_names.h"
+#include "platform/input/desktop_input.h"
 #include "platform/temp_dir.h"
+#include "platform/x_test_client.h"
 #include "skin/skin_fakes.h"
 #include "window_rig.h"
 
@@ -240,6 +246,53 @@ TEST_F(MacroPageTest, LibraryMacroIntoTheEditorAndOntoASlot) {
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ(stored.name, "Copy keys");
   EXPECT_EQ(Memory(stored), (Bytes{0x04, 0x83, 6, 0x84, 6, 0x00}));
+}
+
+// Keys typed by XTest into another client's window while the hotkey runs a
+// recording, saved into a slot of the mouse, exported and imported into
+// another slot.
+TEST_F(MacroPageTest, RecordFromTheDesktopSaveExportAndImport) {
+  test::XSession session;
+  ASSERT_TRUE(session.start(QProcessEnvironment::systemEnvironment())) << session.error();
+  const std::string display = session.environment().value("DISPLAY").toStdString();
+  test::XTestClients clients;
+  ASSERT_TRUE(clients.open(display, test::kBoundMs));
+  const auto input = platform::createDesktopInput({display, "", "x11"});
+  ASSERT_TRUE(input->available()) << input->reason();
+
+  rig->activate(names::Str(names::kRecord));
+  clients.key(76);  // F10: starts
+  clients.key(38);  // A
+  clients.key(77);  // Num Lock
+  clients.key(76);  // F10: stops
+  clients.sync();
+  const QDeadlineTimer deadline(test::kBoundMs);
+  while (page->recorder().mode() != macro::RecordingMode::Idle && !deadline.hasExpired()) {
+    pollfd fd{input->fileDescriptor(), POLLIN, 0};
+    ::poll(&fd, 1, 100);
+    input->processPending(page->input());
+  }
+  ASSERT_EQ(page->recorder().mode(), macro::RecordingMode::Idle);
+  // The page's clock stands still: no waits.
+  EXPECT_EQ(EditorBody(), (Bytes{0x04, 0x83, 4, 0x84, 4, 0x83, 83, 0x84, 83}));
+
+  SelectSlot(0);
+  rig->activate(names::Str(names::kSaveMacro));
+  const settings::MacroSlot first = Slot(0);
+  ASSERT_FALSE(first.empty());
+  Bytes withEnd = EditorBody();
+  withEnd.push_back(0x00);
+  EXPECT_EQ(Memory(first), withEnd);
+
+  const auto file = dir.path() / "recorded.mf";
+  rig->prompts.saveAs = file;
+  rig->activate(names::Str(names::kExport));
+  rig->activate(names::Str(names::kClearMacro));
+  rig->prompts.open = file;
+  rig->activate(names::Str(names::kImport));
+  SelectSlot(7);
+  rig->activate(names::Str(names::kSaveMacro));
+  EXPECT_EQ(Memory(Slot(7)), withEnd);
 }
 
 }  // namespace

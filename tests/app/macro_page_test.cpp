@@ -96,6 +96,7 @@ class MacroPageTest : public ::testing::Test {
 
 TEST_F(MacroPageTest, NewEditorAndModeCycle) {
   EXPECT_EQ(EditorBody(), Bytes{0x04});
+  EXPECT_EQ(E(names::kEditorSize).text, "2 / 5888 B");
   EXPECT_EQ(E(names::kEditorList).rows.size(), 1u);
   EXPECT_EQ(TypeText(), "Execute one time");
   std::vector<std::string> seen;
@@ -122,6 +123,7 @@ TEST_F(MacroPageTest, RecordingFillsTheEditorAndGivesInteractionBack) {
   Tap(0x30);
   Tap(macro::kDefaultRecordHotkey);
   EXPECT_EQ(EditorBody(), (Bytes{0x04, 0x83, 4, 0x84, 4, 0x89, 0x2C, 0x01, 0x83, 5, 0x84, 5}));
+  EXPECT_EQ(E(names::kEditorSize).text, "13 / 5888 B");
   EXPECT_EQ(E(names::kEditorList).rows.size(), 6u);
   EXPECT_EQ(E(names::kEditorList).rows[5].offset, 10);
   EXPECT_EQ(rig->skin.interactionEnabled, 1);

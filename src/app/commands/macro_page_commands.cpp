@@ -9,6 +9,7 @@
 #include "macro/macro_text.h"
 #include "pages/button_page_view.h"
 #include "pages/element_names.h"
+#include "pages/page_table.h"
 #include "platform/keynames/key_names.h"
 
 namespace vexmo::app {
@@ -35,6 +36,8 @@ constexpr int kNewCommand = 212;
 constexpr int kExportCommand = 213;
 constexpr int kImportCommand = 214;
 constexpr int kBinCommand = 215;
+
+constexpr Argb kTooLargeColour = 0xFFFF5050;
 
 const i18n::LanguageTables& Words() {
   return i18n::currentLanguage();
@@ -283,6 +286,19 @@ void MacroPageCommands::showEditor() {
   const auto mode =
       macro::renderMacroInstruction(editor_.rows().front().code(), Words(), platform::keyNameText);
   skin.SetText(Name(names::kMacroTypeName), mode.text);
+  showEditorSize();
+}
+
+void MacroPageCommands::showEditorSize() {
+  // Whether the macro fits before the user saves it: its size in the mouse's
+  // memory (end byte included) against the free bytes, red when larger.
+  const int size = editor_.sizeInMemory();
+  const int free = context_.session.shared().macros().freeBytes();
+  const std::string name = Name(names::kEditorSize);
+  context_.skin.SetText(name, i18n::formatText("%d / %d B", size, free));
+  if (_SKIN_ELEMENT* e = context_.skin.FindElement(name)) {
+    e->textColor = size <= free ? pages::kSoftWhite : kTooLargeColour;
+  }
 }
 
 void MacroPageCommands::openWaitValueBox() {
@@ -455,6 +471,7 @@ void MacroPageCommands::rebuildLists() {
     skin.RedrawElement(name);
   }
   memoryFor(selectedPath()).updateMemoryInfo();
+  showEditorSize();
   if (table.lastWritten != settings::kEmptySlot) {
     context_.session.shared().updateMacros(
         [](settings::MacroTable& t) { t.lastWritten = settings::kEmptySlot; });

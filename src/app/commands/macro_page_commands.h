@@ -76,6 +76,7 @@ class MacroPageCommands final : private macro::RecorderHost, private macro::Macr
   void takeEditor();
   void showEditor();
   void openWaitValueBox();
+  void showEditorSize();
   void loadFromSlot(int slot);
   void saveToSlot(int slot);
   void removeSlot(int slot);

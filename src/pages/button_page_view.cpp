@@ -66,7 +66,7 @@ void FillUserMacroList(_SKIN_MANAGER& skin, const std::vector<settings::MacroNam
 }
 
 void ShowProfileMarkers(_SKIN_MANAGER& skin, const settings::SettingsCache& cache) {
-  for (std::string_view list : {names::kFunctionList, names::kUserMacroList}) {
+  for (std::string_view list : {names::kFunctionList, names::kUserMacroList, names::kStoredList}) {
     _SKIN_ELEMENT* e = skin.FindElement(names::Str(list));
     if (e == nullptr) continue;
     auto mark = [&](_LIST_ITEM& row) {

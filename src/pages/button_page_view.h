@@ -28,8 +28,8 @@ void FillFunctionList(skin::_SKIN_MANAGER& skin, const settings::Texts& texts,
 // Fills "list macro 3" with the macros stored in the mouse (row id = start address).
 void FillUserMacroList(skin::_SKIN_MANAGER& skin, const std::vector<settings::MacroName>& macros,
                        const std::string& groupCaption);
-// Marks in both function lists the rows assigned in each profile (bar p for
-// profile p).
+// Marks in both function lists and in the stored macros ("list macro 2") the
+// rows assigned in each profile (bar p for profile p).
 void ShowProfileMarkers(skin::_SKIN_MANAGER& skin, const settings::SettingsCache& cache);
 
 // The label currently selected and enabled, or -1.

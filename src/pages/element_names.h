@@ -78,6 +78,8 @@ inline constexpr std::string_view kToolStop = "icon tool stop";
 inline constexpr std::string_view kMemoryHeading = "memory info s";
 inline constexpr std::string_view kMemoryBar = "memory process bar";
 inline constexpr std::string_view kMemoryInfo = "memory info";
+// The editor's macro size against the free memory, on the gauge's heading row.
+inline constexpr std::string_view kEditorSize = "editor size";
 inline constexpr std::string_view kMemoryBlock = "_memory block";
 
 // DPI page.

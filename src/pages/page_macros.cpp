@@ -171,7 +171,7 @@ constexpr std::array<ElementSpec, 1> kBlock = {{
      .color2 = 0x50000000},
 }};
 
-constexpr std::array<ElementSpec, 3> kGauge = {{
+constexpr std::array<ElementSpec, 4> kGauge = {{
     {.name = names::kMemoryHeading,
      .kind = EK_LABEL,
      .page = kPageMacros,
@@ -201,6 +201,16 @@ constexpr std::array<ElementSpec, 3> kGauge = {{
      .height = 20,
      .font = 11,
      .textColor = kSoftWhite},
+    {.name = names::kEditorSize,
+     .kind = EK_LABEL,
+     .page = kPageMacros,
+     .x = kBlockX + 4,
+     .y = kBlockY + 2,
+     .width = 272,
+     .height = 20,
+     .font = 11,
+     .textColor = kSoftWhite,
+     .align = 2},
 }};
 
 }  // namespace

@@ -91,6 +91,7 @@ std::vector<std::string> FixedElementNames() {
                              kMemoryHeading,
                              kMemoryBar,
                              kMemoryInfo,
+                             kEditorSize,
                              kMemoryBlock,
                              kDpiMouse,
                              kCaptionX,

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWheelEvent>
@@ -24,8 +25,11 @@
 #include "device/notification.h"
 #include "isp/isp_programmer.h"
 #include "isp/upgrade_flow.h"
+#include "macro/macro_text.h"
 #include "pages/pages.h"
 #include "pages/spotlight.h"
+#include "platform/input/x11_key_codes.h"
+#include "platform/keynames/key_names.h"
 #include "upgrade/upgrade_dialog.h"
 
 namespace vexmo::app {
@@ -130,6 +134,17 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   painter_.LoadDefaultImages();
   painter_.title = kTitle;
   skin_.currentPage = pages::kPageDeviceList;
+  // The icons of the macro rows, by instruction kind.
+  skin_.LoadIconTable({294, 289, 290, 291, 292, 211, 210, 207, 293, 213, 215, 240, 242, 241});
+  // Macro rows are shown as the instructions they hold, in the current language.
+  skin_.macroRowDescriber = [this](const skin::_LIST_ITEM& row) {
+    const std::uint32_t value = row.code[0] | (row.code[1] << 8) | (row.code[2] << 16);
+    const macro::RenderedInstruction shown =
+        macro::renderMacroInstruction(value, language_, platform::keyNameText);
+    skin::MacroRowLook look{shown.text, std::nullopt, macro::macroInstructionKind(row.code[0])};
+    if (shown.colour) look.color = *shown.colour;
+    return look;
+  };
   pages::CreateAllPages(skin_, texts_);
   pages::InstallSpotlights(skin_, painter_);
   painter_.SetPaintingEnabled(true);
@@ -149,6 +164,7 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   wireCommands();
 
   setUpTray();
+  setUpDesktopInput();
 
   // The shape is the window's own, set before it is ever mapped.
   setMask(WindowShape());
@@ -191,8 +207,24 @@ void CVexmoDriverDlg::wireCommands() {
     postToUi(this, [this, path] { startUpgrade(path); });
   };
 
-  settingsView_.setServices(PresenterServicesFor(c));
-  listView_.setServices(PresenterServicesFor(c));
+  MacroPageServices macroServices;
+  macroServices.nowMs = [this] { return static_cast<std::uint64_t>(clock_.elapsed()); };
+  macroServices.pointerOverStop = [this] {
+    const skin::_SKIN_ELEMENT* over = skin_.HitTest(pointer_.x(), pointer_.y());
+    return over != nullptr &&
+           (over == skin_.FindElement(pages::names::Str(pages::names::kStop)) ||
+            over == skin_.FindElement(pages::names::Str(pages::names::kToolStop)));
+  };
+  macroServices.onUiThread = [this](Job work) { postToUi(this, std::move(work)); };
+  macroServices.progress = &progress_;
+  macroServices.hotkey = macro::recordHotkeyFromSettings(options_.paths.settingsFile());
+  macroPage_ = std::make_unique<MacroPageCommands>(c, std::move(macroServices));
+  c.macroPage = macroPage_->handler();
+
+  pages::PresenterServices services = PresenterServicesFor(c);
+  services.macroListsChanged = [this] { macroPage_->rebuildLists(); };
+  settingsView_.setServices(services);
+  listView_.setServices(services);
 
   WindowBridge::Targets targets;
   targets.settings = &settingsView_;
@@ -203,6 +235,7 @@ void CVexmoDriverDlg::wireCommands() {
   targets.killTimer = [this](int id) { killTimer(id); };
   targets.setInteraction = [this](bool enabled) { setInteraction(enabled); };
   bridge_.setTargets(std::move(targets));
+  macroPage_->setUp(options_.paths.macroLibraryFolder());
   RequestPage(c, pages::kPageDeviceList);
 }
 
@@ -471,6 +504,12 @@ void CVexmoDriverDlg::paintEvent(QPaintEvent* event) {
 
 void CVexmoDriverDlg::pointerButtons(QMouseEvent* event) {
   pointer_ = event->position().toPoint();
+  // While a capture waits for an action, the pointer belongs to it.
+  const auto mode = painter_.overlay.recordingMode;
+  if (mode != skin::RecordingMode::Off && mode != skin::RecordingMode::Recording) {
+    buttons_ = SkinButtons(event->buttons());
+    return;
+  }
   const int state = SkinButtons(event->buttons());
   const int changed = state ^ buttons_;
   buttons_ = state;
@@ -478,6 +517,7 @@ void CVexmoDriverDlg::pointerButtons(QMouseEvent* event) {
 }
 
 void CVexmoDriverDlg::mousePressEvent(QMouseEvent* event) {
+  recordOwnButton(event, true);
   const QPoint at = event->position().toPoint();
   // The top strip moves the window wherever no element sits; the window system
   // does the move.
@@ -490,6 +530,7 @@ void CVexmoDriverDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVexmoDriverDlg::mouseReleaseEvent(QMouseEvent* event) {
+  recordOwnButton(event, false);
   pointerButtons(event);
   // A left release ends any drag: its spotlight goes.
   if (event->button() == Qt::LeftButton && painter_.overlay.dragHint != skin::DragHint::None) {
@@ -510,11 +551,26 @@ void CVexmoDriverDlg::mouseMoveEvent(QMouseEvent* event) {
 
 void CVexmoDriverDlg::wheelEvent(QWheelEvent* event) {
   pointer_ = event->position().toPoint();
+  if (recording() && !desktopInput_->available()) {
+    macro::MouseInput wheel;
+    wheel.buttonFlags = macro::kWheel;
+    wheel.wheelDelta = static_cast<std::int16_t>(event->angleDelta().y());
+    macroPage_->input().onMouse(wheel);
+  }
   const int steps = -event->angleDelta().y() / 120;
   if (steps != 0) skin_.PointerInput(steps, 2, buttons_);
 }
 
+void CVexmoDriverDlg::keyReleaseEvent(QKeyEvent* event) {
+  recordOwnKey(event, false);
+}
+
 void CVexmoDriverDlg::keyPressEvent(QKeyEvent* event) {
+  // While recording, keys are the recording's, not the pages'.
+  if (recording()) {
+    recordOwnKey(event, true);
+    return;
+  }
   // Keys reach the pages only while this window is active (a key event of Qt
   // is never one typed into another program).
   if (const int key = ToolkitKey(event->key(), EditBoxVisible()); key != 0) {
@@ -546,6 +602,86 @@ void CVexmoDriverDlg::onDeviceEvent(const hid::Event& event) {
   if (upgradeBusy_) return;
   device::DeviceListModel* list = deviceList_.get();
   bridge_.runJob([list, event] { list->interfaceNotice(event); });
+}
+
+// ------------------------------------------------------------------ the desktop's input
+
+void CVexmoDriverDlg::setUpDesktopInput() {
+  desktopInput_ = platform::createDesktopInput(platform::DesktopSession::fromEnvironment());
+  if (!desktopInput_->available()) return;
+  desktopNotifier_ =
+      new QSocketNotifier(desktopInput_->fileDescriptor(), QSocketNotifier::Read, this);
+  connect(desktopNotifier_, &QSocketNotifier::activated, this,
+          [this] { desktopInput_->processPending(*this); });
+  // Events the connection read already do not make the descriptor readable.
+  desktopInput_->processPending(*this);
+}
+
+bool CVexmoDriverDlg::recording() const {
+  return painter_.overlay.recordingMode != skin::RecordingMode::Off;
+}
+
+void CVexmoDriverDlg::onKey(const macro::KeyInput& key) {
+  if (recording()) macroPage_->input().onKey(key);
+}
+
+void CVexmoDriverDlg::onConsumerKey(const macro::ConsumerKeyInput& key) {
+  if (recording()) macroPage_->input().onConsumerKey(key);
+}
+
+void CVexmoDriverDlg::onMouse(const macro::MouseInput& mouse) {
+  constexpr std::pair<std::uint16_t, int> kDown[] = {{macro::kLeftDown, 1},
+                                                     {macro::kRightDown, 2},
+                                                     {macro::kMiddleDown, 4},
+                                                     {macro::kButton5Down, 8},
+                                                     {macro::kButton4Down, 16}};
+  for (const auto& [flag, bit] : kDown) {
+    if ((mouse.buttonFlags & flag) != 0) desktopButtons_ |= bit;
+    // The up flag of each button is the next bit.
+    if ((mouse.buttonFlags & (flag << 1)) != 0) desktopButtons_ &= ~bit;
+  }
+  // A left release anywhere on the desktop ends a drag: its spotlight goes.
+  if ((mouse.buttonFlags & macro::kLeftUp) != 0 &&
+      painter_.overlay.dragHint != skin::DragHint::None) {
+    painter_.overlay.dragHint = skin::DragHint::None;
+    update();
+  }
+  if (recording()) macroPage_->input().onMouse(mouse);
+}
+
+void CVexmoDriverDlg::recordOwnKey(QKeyEvent* event, bool down) {
+  if (!recording() || desktopInput_->available() || event->isAutoRepeat()) return;
+  const int code = static_cast<int>(event->nativeScanCode());
+  if (const auto key = platform::keyInputForX11Keycode(code, down)) {
+    macroPage_->input().onKey(*key);
+  } else if (const std::uint16_t usage = platform::consumerUsageForX11Keycode(code); usage != 0) {
+    macroPage_->input().onConsumerKey({usage, down});
+  }
+}
+
+void CVexmoDriverDlg::recordOwnButton(QMouseEvent* event, bool down) {
+  if (!recording() || desktopInput_->available()) return;
+  std::uint16_t flag = 0;
+  switch (event->button()) {
+    case Qt::LeftButton:
+      flag = macro::kLeftDown;
+      break;
+    case Qt::RightButton:
+      flag = macro::kRightDown;
+      break;
+    case Qt::MiddleButton:
+      flag = macro::kMiddleDown;
+      break;
+    case Qt::BackButton:
+      flag = macro::kButton4Down;
+      break;
+    case Qt::ForwardButton:
+      flag = macro::kButton5Down;
+      break;
+    default:
+      return;
+  }
+  macroPage_->input().onMouse({static_cast<std::uint16_t>(down ? flag : flag << 1), 0});
 }
 
 // ------------------------------------------------------------------ firmware upgrade

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/commands/command_context.h"
+#include "app/commands/macro_page_commands.h"
 #include "app/device_queue.h"
 #include "app/window_bridge.h"
 #include "app/window_prompts.h"
@@ -30,6 +31,7 @@
 #include "pages/presenters.h"
 #include "platform/desktop/data_paths.h"
 #include "platform/hid/hid_backend.h"
+#include "platform/input/desktop_input.h"
 #include "settings/settings_session.h"
 #include "skin/skin_host.h"
 #include "skin/skin_manager.h"
@@ -39,6 +41,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
+class QSocketNotifier;
 class QTimer;
 
 namespace vexmo::app {
@@ -57,7 +60,7 @@ struct WindowOptions {
   std::function<void()> endProgram;
 };
 
-class CVexmoDriverDlg final : public QWidget, public skin::SkinHost {
+class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private macro::InputSink {
  public:
   static constexpr int kWidth = skin::WindowPainter::kWidth;
   static constexpr int kHeight = skin::WindowPainter::kHeight;
@@ -102,6 +105,10 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost {
   bool trayAvailable() const { return tray_ != nullptr; }
   QMenu* trayMenu() const { return trayMenu_; }
   bool upgradeBusy() const { return upgradeBusy_; }
+  MacroPageCommands& macroPage() { return *macroPage_; }
+  // Bits of the mouse buttons held, from the desktop's input: 1 left, 2 right,
+  // 4 middle, 8 fifth, 16 fourth.
+  int desktopButtons() const { return desktopButtons_; }
   // Frames painted so far (the start-up measurement waits for the first).
   int framesPainted() const { return framesPainted_; }
   // The interface paths of the arrival and removal notices handled so far.
@@ -118,6 +125,7 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +143,16 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost {
   // Arrival, removal and input notices of the backend, on the interface thread.
   void onDeviceEvent(const hid::Event& event);
   void startUpgrade(const std::string& devicePath);
+  // Input of the whole desktop (macro::InputSink), on the interface thread.
+  void onKey(const macro::KeyInput& key) override;
+  void onMouse(const macro::MouseInput& mouse) override;
+  void onConsumerKey(const macro::ConsumerKeyInput& key) override;
+  void setUpDesktopInput();
+  // A recording or capture is on: the desktop's input belongs to it.
+  bool recording() const;
+  // Without the desktop's input, a recording takes the window's own events.
+  void recordOwnKey(QKeyEvent* event, bool down);
+  void recordOwnButton(QMouseEvent* event, bool down);
   void setUpgradeBusy(bool busy);
 
   hid::Backend& backend_;
@@ -159,6 +177,10 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost {
   std::unique_ptr<settings::SettingsSession> session_;
   std::unique_ptr<device::DeviceListModel> deviceList_;
   std::unique_ptr<CommandContext> context_;
+  std::unique_ptr<MacroPageCommands> macroPage_;
+  std::unique_ptr<platform::DesktopInput> desktopInput_;
+  QSocketNotifier* desktopNotifier_ = nullptr;
+  int desktopButtons_ = 0;
 
   std::map<int, QTimer*> timers_;
   QTimer* animation_ = nullptr;

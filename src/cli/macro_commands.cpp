@@ -3,6 +3,7 @@
 
 #include "cli/command_context.h"
 #include "cli/interruptions.h"
+#include "common/file_bytes.h"
 #include "i18n/format.h"
 #include "i18n/utf.h"
 #include "macro/macro_file.h"
@@ -75,6 +76,9 @@ std::string fileMacroName(const std::string& file) {
 int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
   const std::string& file = c.invocation.operands[0];
   if (const auto problem = unreadableFile(file)) return c.fail(*problem);
+  if (macro::readMacroFile(file).status == macro::MacroFileStatus::TooLarge) {
+    return c.fail(fileTooLargeText(file, macro::kLargestMacroFile));
+  }
   WriteSequence sequence;
   auto decision = memory.dropLibraryMacroOnSlot(file, slot, c.prompter);
   if (decision == macro::SaveDecision::Defragment) {

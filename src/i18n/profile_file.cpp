@@ -16,6 +16,8 @@ namespace vexmo::i18n {
 
 namespace {
 
+// Language and settings files are a few hundred KB at most.
+constexpr std::size_t kLargestProfileFile = 8 * 1024 * 1024;
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -102,7 +104,7 @@ ProfileFile ProfileFile::fromBytes(std::string_view bytes) {
 std::optional<ProfileFile> ProfileFile::load(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const auto bytes = readFileText(file);
+  const auto bytes = readFileText(file, kLargestProfileFile);
   if (!bytes) return std::nullopt;
   return fromBytes(*bytes);
 }

@@ -383,7 +383,10 @@ namespace {
 // A raw client: connects, greets and reads the one reply line.
 std::string greet(const std::string& socket, UniqueFd* keep = nullptr) {
   UniqueFd fd = connectUnix(socket, nullptr);
-  if (!fd || !writeAll(fd.get(), "HELLO 1\n")) return "<no connection>";
+  if (!fd) return "<no connection>";
+  // A refused connection may be closed before the greeting is written; its
+  // one line is there to read all the same.
+  writeAll(fd.get(), "HELLO 1\n");
   LineReader reader(fd.get(), std::chrono::seconds(5));
   std::string line;
   if (!reader.readLine(line)) return reader.timedOut() ? "<silence>" : "<closed>";

@@ -15,6 +15,7 @@
 
 #include "cli/cli_rig.h"
 #include "emulator/emulator_backend.h"
+#include "platform/forwarding_backend.h"
 #include "platform/hid/remote_server.h"
 
 namespace vexmo::cli {
@@ -24,17 +25,9 @@ const std::string kBin = VEXMO_BIN_DIR;
 
 // Passes everything on; the Nth feature-report write first sends a signal to
 // the program on the other side.
-class SignallingBackend : public hid::Backend {
+class SignallingBackend : public hid::test::ForwardingBackend {
  public:
-  explicit SignallingBackend(hid::Backend& inner) : inner_(inner) {}
-  std::vector<hid::InterfaceInfo> enumerate() override { return inner_.enumerate(); }
-  hid::Handle open(const std::string& path, std::string* error) override {
-    return inner_.open(path, error);
-  }
-  void close(hid::Handle h) override { inner_.close(h); }
-  std::optional<hid::InterfaceInfo> capabilities(hid::Handle h) override {
-    return inner_.capabilities(h);
-  }
+  using ForwardingBackend::ForwardingBackend;
   bool setFeature(hid::Handle h, std::span<const std::uint8_t> r) override {
     if (++writes == signalAt) {
       while (target == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -42,21 +35,11 @@ class SignallingBackend : public hid::Backend {
     }
     return inner_.setFeature(h, r);
   }
-  bool getFeature(hid::Handle h, std::span<std::uint8_t> r) override {
-    return inner_.getFeature(h, r);
-  }
-  std::optional<std::vector<std::uint8_t>> indexedString(hid::Handle h, int i) override {
-    return inner_.indexedString(h, i);
-  }
-  void setEventSink(hid::EventSink sink) override { inner_.setEventSink(std::move(sink)); }
 
   std::atomic<int> writes{0};
   std::atomic<int> signalAt{-1};
   std::atomic<pid_t> target{0};
   int signal = SIGINT;
-
- private:
-  hid::Backend& inner_;
 };
 
 // What a run ended with, and what the mouse holds afterwards.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "cli/cli_rig.h"
+#include "platform/forwarding_backend.h"
 #include "platform/hid/remote_backend.h"
 #include "platform/hid/remote_server.h"
 #include "settings/backup_file.h"
@@ -18,20 +19,9 @@ using testing::testMouse;
 
 // Passes everything on until `answered` feature reports were read; the next
 // read is held until release(), as by a device side that stopped answering.
-class StallingBackend : public hid::Backend {
+class StallingBackend : public hid::test::ForwardingBackend {
  public:
-  explicit StallingBackend(hid::Backend& inner) : inner_(inner) {}
-  std::vector<hid::InterfaceInfo> enumerate() override { return inner_.enumerate(); }
-  hid::Handle open(const std::string& path, std::string* error) override {
-    return inner_.open(path, error);
-  }
-  void close(hid::Handle h) override { inner_.close(h); }
-  std::optional<hid::InterfaceInfo> capabilities(hid::Handle h) override {
-    return inner_.capabilities(h);
-  }
-  bool setFeature(hid::Handle h, std::span<const std::uint8_t> r) override {
-    return inner_.setFeature(h, r);
-  }
+  using ForwardingBackend::ForwardingBackend;
   bool getFeature(hid::Handle h, std::span<std::uint8_t> r) override {
     std::unique_lock lock(mutex_);
     if (++reads_ > answered_) {
@@ -41,10 +31,6 @@ class StallingBackend : public hid::Backend {
     lock.unlock();
     return inner_.getFeature(h, r);
   }
-  std::optional<std::vector<std::uint8_t>> indexedString(hid::Handle h, int i) override {
-    return inner_.indexedString(h, i);
-  }
-  void setEventSink(hid::EventSink sink) override { inner_.setEventSink(std::move(sink)); }
 
   void answer(long count) {
     std::lock_guard lock(mutex_);
@@ -62,7 +48,6 @@ class StallingBackend : public hid::Backend {
   }
 
  private:
-  hid::Backend& inner_;
   std::mutex mutex_;
   std::condition_variable released_;
   long reads_ = 0;

@@ -8,4 +8,4 @@ preset=${1:-dev}
 bash scripts/install-deps.sh test
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset" -j "$(nproc)" --label-exclude fuzz
+ctest --preset "$preset" -j "$(nproc)" --label-exclude fuzz --no-tests=error

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
@@ -46,9 +48,16 @@ int CVexmoDriverApp::InitInstance() {
   showTip_ = options.showTip;
 
   // Without a private runtime folder the signals are unavailable and this start
-  // runs on its own, as if nothing else ran.
+  // runs on its own; it says so, as it says which folder it took instead of
+  // one another user holds.
+  std::string folderError, folderNotice;
   const std::filesystem::path folder =
-      platform::privateRuntimeFolder().value_or(std::filesystem::path());
+      platform::privateRuntimeFolder(&folderError, &folderNotice).value_or(std::filesystem::path());
+  if (!folderNotice.empty()) std::cerr << "vexmo: " << folderNotice << '\n';
+  if (folder.empty()) {
+    std::cerr << "vexmo: " << folderError
+              << "; this start runs alone, without reaching another one\n";
+  }
 
   NamedSignal closeEvent(kCloseEventName, folder);
   if (closeEvent.state() == NamedSignal::State::HeldElsewhere) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/interruptions.h"
 #include "common/ascii_case.h"
 
 namespace vexmo::cli {
@@ -43,6 +44,7 @@ bool Prompter::ask(std::string_view text, std::string_view caption, Question /*b
   if (!caption.empty()) console_.err << oneLine(caption) << ": ";
   console_.err << oneLine(text) << " [y/N] " << std::flush;
   std::string answer;
+  const QuestionWait wait;
   const bool yes = std::getline(console_.in, answer) && isYes(answer);
   declined_ = declined_ || !yes;
   return yes;

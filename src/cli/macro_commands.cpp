@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include "cli/command_context.h"
+#include "cli/interruptions.h"
+#include "common/file_bytes.h"
 #include "i18n/format.h"
 #include "i18n/utf.h"
 #include "macro/macro_file.h"
@@ -74,6 +76,10 @@ std::string fileMacroName(const std::string& file) {
 int importFile(CommandContext& c, macro::MacroMemory& memory, int slot) {
   const std::string& file = c.invocation.operands[0];
   if (const auto problem = unreadableFile(file)) return c.fail(*problem);
+  if (macro::readMacroFile(file).status == macro::MacroFileStatus::TooLarge) {
+    return c.fail(fileTooLargeText(file, macro::kLargestMacroFile));
+  }
+  WriteSequence sequence;
   auto decision = memory.dropLibraryMacroOnSlot(file, slot, c.prompter);
   if (decision == macro::SaveDecision::Defragment) {
     // As the window does: defragment with the slot as target, then store the
@@ -176,6 +182,7 @@ int runMacro(CommandContext& c) {
       const std::string question = i18n::formatText(
           c.words.text("msg_str", 8), table.slots[static_cast<std::size_t>(*slot)].name);
       if (!c.prompter.ask(question, c.words.text("msg_str", 7))) return kExitFailure;
+      WriteSequence sequence;
       if (!memory.removeMacro(*slot)) return c.fail("error");
       c.print(Json{{"slot", *slot}, {"removed", true}},
               "slot " + std::to_string(*slot) + " removed\n");
@@ -183,6 +190,7 @@ int runMacro(CommandContext& c) {
     }
     case CommandId::MacroRename: {
       if (!held(*slot)) return emptySlot(c, *slot);
+      WriteSequence sequence;
       if (!renameSlot(c, memory, *slot, inv.operands[1])) return c.fail("error");
       const std::string name = c.shared.macros().slots[static_cast<std::size_t>(*slot)].name;
       c.print(Json{{"slot", *slot}, {"name", name}},
@@ -193,6 +201,7 @@ int runMacro(CommandContext& c) {
       if (!c.prompter.ask(c.words.text("msg_str", 6), c.words.text("msg_str", 5))) {
         return kExitFailure;
       }
+      WriteSequence sequence;
       if (!memory.defragmentMacroMemory(-1, [&c] { c.session.readAllSettings(); })) {
         return c.fail("error");
       }

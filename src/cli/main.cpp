@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/interruptions.h"
 #include "cli/vexmoctl.h"
 #include "i18n/language_tables.h"
 #include "platform/desktop/data_paths.h"
 #include "wiring/hid_source.h"
 
 int main(int argc, char** argv) {
+  vexmo::cli::watchInterruptions();
   // The language of the window: its set.ini and language.ini (data_paths.h).
   const auto paths = vexmo::platform::dataPaths(argv[0]);
   vexmo::i18n::installLanguage(vexmo::i18n::loadLanguageTables(

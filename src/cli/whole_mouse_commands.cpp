@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/command_context.h"
+#include "cli/interruptions.h"
 #include "device/families.h"
 #include "isp/chip_table.h"
 #include "isp/firmware_image.h"
@@ -57,11 +58,16 @@ int programFirmware(CommandContext& c, const std::vector<std::uint8_t>& image,
   PrecisePacer polling;
   ConsoleUpgrade observer(c);
   c.progress.show(0.0);
-  const isp::UpgradeResult result = isp::runUpgrade(isp, image, target, polling, observer);
+  // Held until the mouse is back in user mode or the run has failed.
+  std::optional<isp::UpgradeResult> result;
+  {
+    WriteSequence sequence;
+    result = isp::runUpgrade(isp, image, target, polling, observer);
+  }
   c.progress.hide();
-  switch (result.outcome) {
+  switch (result->outcome) {
     case isp::UpgradeOutcome::Refused:
-      return c.fail("upgrade not started: " + std::string(isp::describe(result.status)));
+      return c.fail("upgrade not started: " + std::string(isp::describe(result->status)));
     case isp::UpgradeOutcome::Failed:
       c.prompter.message(isp::kUpgradeErrorText, "");
       return kExitFailure;
@@ -69,7 +75,7 @@ int programFirmware(CommandContext& c, const std::vector<std::uint8_t>& image,
       break;
   }
   c.prompter.message(c.words.text("msg_str", 26), "");
-  c.print(Json{{"upgraded", true}, {"status", static_cast<int>(result.status)}}, "");
+  c.print(Json{{"upgraded", true}, {"status", static_cast<int>(result->status)}}, "");
   return kExitSuccess;
 }
 
@@ -93,6 +99,8 @@ int runWholeMouse(CommandContext& c) {
   if (const int status = c.connect(); status != kExitSuccess) return status;
   c.prompter.setFile(file);
   bool complete = false;
+  std::optional<WriteSequence> sequence;
+  if (inv.command != CommandId::Backup) sequence.emplace();
   switch (inv.command) {
     case CommandId::Backup:
       complete = c.session.backupSettings(c.prompter);
@@ -104,6 +112,7 @@ int runWholeMouse(CommandContext& c) {
       complete = c.session.resetSettings(c.prompter);
       break;
   }
+  sequence.reset();
   // The operations report most failures by a message; a question answered no
   // ends them without one.
   if (c.prompter.messageShown() || c.prompter.declined()) return kExitFailure;

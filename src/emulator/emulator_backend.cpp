@@ -208,6 +208,9 @@ namespace {
 // new: the first mouse's device id when the file gives none (the next mice
 // count on from it), and the macro area's end with its marker byte.
 constexpr std::uint16_t kFactoryDeviceId = 0x5E10;
+// A data file is a few sections of keys; a memory image at most 64 KB.
+constexpr std::size_t kLargestConfigFile = 1024 * 1024;
+constexpr std::size_t kLargestMemoryImage = 0x10000;
 constexpr std::uint16_t kFactoryMacroEnd = 0x1F00;
 constexpr std::uint8_t kFactoryMacroMarker = 0x12;
 
@@ -222,8 +225,9 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
   };
   std::vector<MouseConfig> configs{MouseConfig{}};
   if (!configFile.empty()) {
-    const auto text = readFileText(configFile);
-    if (!text) return fail("cannot read emulator file " + configFile);
+    FileRefusal refusal;
+    const auto text = readFileText(configFile, kLargestConfigFile, &refusal);
+    if (!text) return fail("emulator file: " + refusal.text);
     const auto slash = configFile.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : configFile.substr(0, slash);
     std::string message;
@@ -244,8 +248,9 @@ std::unique_ptr<EmulatorBackend> createEmulatorBackend(const std::string& config
     mouse->setRegisters(registers);
     mouse->poke(kFactoryMacroEnd, kFactoryMacroMarker);
     if (!configs[i].memoryImage.empty()) {
-      const auto image = readFileBytes(configs[i].memoryImage);
-      if (!image) return fail("cannot read memory image " + configs[i].memoryImage);
+      FileRefusal refusal;
+      const auto image = readFileBytes(configs[i].memoryImage, kLargestMemoryImage, &refusal);
+      if (!image) return fail("memory image: " + refusal.text);
       mouse->loadMemory(*image);
     }
     if (configs[i].isp == IspController::kNone) {

@@ -1,8 +1,6 @@
 #include "i18n/profile_file.h"
 
-#include <fstream>
 #include <limits>
-#include <random>
 #include <span>
 #include <system_error>
 #include <unordered_set>
@@ -10,12 +8,16 @@
 
 #include "common/ascii_case.h"
 #include "common/file_bytes.h"
+#include "common/file_replacement.h"
 #include "i18n/utf.h"
 
 namespace vexmo::i18n {
 
 namespace {
 
+// Language and settings files are some tens of KB; anything past a few MB
+// is not one and is not read.
+constexpr std::size_t kLargestProfileFile = 4 * 1024 * 1024;
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -102,7 +104,7 @@ ProfileFile ProfileFile::fromBytes(std::string_view bytes) {
 std::optional<ProfileFile> ProfileFile::load(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  const auto bytes = readFileText(file);
+  const auto bytes = readFileText(file, kLargestProfileFile);
   if (!bytes) return std::nullopt;
   return fromBytes(*bytes);
 }
@@ -297,33 +299,11 @@ std::string ProfileFile::bytes() const {
 }
 
 bool ProfileFile::save(const std::filesystem::path& file) const {
-  std::random_device random;
-  std::filesystem::path temporary = file;
-  temporary += ".tmp" + std::to_string(random());
+  // A new temporary file renamed over the old one, which keeps its permissions.
   const std::string content = bytes();
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  // The replacement keeps the permissions of the file it replaces.
-  const auto previous = std::filesystem::status(file, error);
-  if (!error && std::filesystem::exists(previous)) {
-    std::filesystem::permissions(temporary, previous.permissions(), error);
-  }
-  std::filesystem::rename(temporary, file, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+  FileReplacement out(file);
+  return out.commit(
+      std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
 }
 
 std::string readProfileString(const std::filesystem::path& file, std::string_view section,

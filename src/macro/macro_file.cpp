@@ -74,8 +74,11 @@ MacroFileContent parseMacroFile(std::span<const std::uint8_t> bytes) {
 }
 
 MacroFileContent readMacroFile(const std::filesystem::path& path) {
-  const auto bytes = readFileBytes(path);
-  if (!bytes) return {};
+  FileRefusal refusal;
+  const auto bytes = readFileBytes(path, kLargestMacroFile, &refusal);
+  if (!bytes) {
+    return {refusal.tooLarge ? MacroFileStatus::TooLarge : MacroFileStatus::CannotOpen, {}};
+  }
   return parseMacroFile(*bytes);
 }
 
@@ -101,6 +104,9 @@ std::optional<std::vector<MacroInstruction>> loadMacroFileIntoEditor(
     const std::filesystem::path& path, UserPrompts& prompts) {
   const auto content = readMacroFile(path);
   if (content.status == MacroFileStatus::InvalidFormat) prompts.message(kInvalidFormatText, "");
+  if (content.status == MacroFileStatus::TooLarge) {
+    prompts.message(fileTooLargeText(path, kLargestMacroFile), "");
+  }
   if (content.status != MacroFileStatus::Ok) return std::nullopt;
   return walkMacroBody(content.body);
 }

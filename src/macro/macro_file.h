@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/user_prompts.h"
+#include "device/gmlib.h"
 #include "macro/bytecode.h"
 
 namespace vexmo::macro {
@@ -23,7 +24,11 @@ namespace vexmo::macro {
 inline constexpr std::u16string_view kMacroFileMagic = u"_@_MF5_";
 inline constexpr std::string_view kInvalidFormatText = "invalid format !!";
 
-enum class MacroFileStatus { Ok, CannotOpen, InvalidFormat };
+// A macro never exceeds the largest mouse's memory, so neither does its file
+// (the signature and length come on top); a larger file is refused unread.
+inline constexpr std::size_t kLargestMacroFile = 64 + device::kLargestMemory;
+
+enum class MacroFileStatus { Ok, CannotOpen, InvalidFormat, TooLarge };
 
 struct MacroFileContent {
   MacroFileStatus status = MacroFileStatus::CannotOpen;
@@ -47,7 +52,8 @@ bool exportMacroFile(const std::filesystem::path& path,
 int macroFileSlotSize(const std::filesystem::path& path);
 
 // The editor rows of a macro file: the body walked into instructions. On an
-// invalid format shows "invalid format !!" and returns nothing; a file that
+// invalid format shows "invalid format !!", on a file larger than any macro
+// says so naming it, and returns nothing; a file that
 // cannot be opened returns nothing silently. Either way the editor stays as
 // it was.
 std::optional<std::vector<MacroInstruction>> loadMacroFileIntoEditor(

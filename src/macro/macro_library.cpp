@@ -91,7 +91,7 @@ std::filesystem::path libraryMacroPath(const std::filesystem::path& programFolde
 }
 
 std::optional<MacroLibrary> loadMacroLibrary(const std::filesystem::path& programFolder) {
-  const auto bytes = readFileBytes(programFolder / kMacroLibraryFileName);
+  const auto bytes = readFileBytes(programFolder / kMacroLibraryFileName, kLargestMacroLibraryFile);
   if (!bytes) return std::nullopt;
   MacroLibrary library;
   for (const auto& entry : parseMacroLibrary(*bytes)) {

@@ -9,6 +9,7 @@
 // removed) is the macro file relative to the program folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,8 @@
 namespace vexmo::macro {
 
 inline constexpr std::string_view kMacroLibraryFileName = "macro library.ini";
+// A list of names and files; anything larger is not one.
+inline constexpr std::size_t kLargestMacroLibraryFile = 1024 * 1024;
 inline constexpr std::string_view kGroupRowPrefix = "_@";
 inline constexpr std::uint32_t kLibraryRowColour = 0xFF000000;
 

@@ -1,9 +1,9 @@
 // Backup, restore and reset of the connected mouse.
 #include <algorithm>
-#include <fstream>
-#include <system_error>
+#include <filesystem>
 
 #include "common/file_bytes.h"
+#include "common/file_replacement.h"
 #include "device/commands.h"
 #include "settings/backup_file.h"
 #include "settings/settings_session.h"
@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kImageReadStep = 7;
 constexpr int kRestorePage = 32;
-// A backup file is a short header and at most 64 KB of image; anything much
-// larger is not one.
-constexpr std::uintmax_t kLargestBackupFile = 1 << 20;
+// A backup file is a short header (88 bytes as the program writes it) and at
+// most 64 KB of image; anything larger is not one and is refused unread.
+constexpr std::size_t kLargestBackupFile = 0x10000 + 1024;
 
 inline constexpr const char* kErrorText = "error";
 inline constexpr const char* kInvalidFormatText = "invalid format !!";
@@ -72,12 +72,10 @@ bool SettingsSession::backupSettings(UserPrompts& prompts) {
   const auto file = prompts.chooseFileToSave(FileKind::Backup, "backup_" + date);
   if (!file) return false;
 
-  // The file is written under a temporary name and renamed only when the
+  // The file is written under a new temporary name and renamed only when the
   // whole image was read and written, so a failed backup never leaves a file
   // that passes for a good one (nor spoils an older backup of the same name).
-  std::filesystem::path partial = *file;
-  partial += ".part";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+  FileReplacement out{std::filesystem::path(*file)};
   if (!out) return false;
 
   const SettingsCache c = shared_.cache();
@@ -93,20 +91,9 @@ bool SettingsSession::backupSettings(UserPrompts& prompts) {
     contents.dpiX = c.dpiX;
     contents.dpiY = c.dpiY;
     contents.image = std::move(*image);
-    const std::vector<std::uint8_t> bytes = serialiseBackup(contents);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code error;
-    if (out) std::filesystem::rename(partial, *file, error);
-    saved = out && !error;
+    saved = out.commit(serialiseBackup(contents));
   }
-  if (!saved) {
-    out.close();
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    prompts.message(kErrorText);
-  }
+  if (!saved) prompts.message(kErrorText);
   lib_.pacer().pauseMs(500);
   progress_.hide();
   return saved;
@@ -116,8 +103,12 @@ bool SettingsSession::restoreSettings(UserPrompts& prompts) {
   InteractionGuard interaction(view_);
   const auto file = prompts.chooseFileToOpen(FileKind::Backup);
   if (!file) return false;
-  const auto bytes = readFileBytes(*file, kLargestBackupFile);
-  if (!bytes) return false;
+  FileRefusal refusal;
+  const auto bytes = readFileBytes(*file, kLargestBackupFile, &refusal);
+  if (!bytes) {
+    if (refusal.tooLarge) prompts.message(refusal.text);
+    return false;
+  }
 
   // The whole file is checked before anything reaches the mouse.
   const BackupParse parsed = parseBackup(*bytes);

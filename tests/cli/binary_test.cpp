@@ -74,6 +74,26 @@ TEST_F(BinaryTest, ExitStatuses) {
   }
 }
 
+// Files larger than their format allows, or never ending: refused with the
+// file named, before anything is sent to the mouse.
+TEST_F(BinaryTest, FilesLargerThanTheirFormatAreRefusedNamingThem) {
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--hid emulator macro show --file /dev/zero", "/dev/zero is larger than 32832 bytes"},
+      {"--hid emulator:/dev/zero list", "emulator file: /dev/zero is larger than 1048576 bytes"},
+      {"--hid emulator restore /dev/zero --yes", "/dev/zero is larger than 66560 bytes"},
+      {"--hid emulator macro import /dev/zero 3 --yes", "/dev/zero is larger than 32832 bytes"},
+  };
+  for (const Case& c : cases) {
+    const auto r = vexmoctl(c.args);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
 // vexmo-emu serving the default mouse (or the data file's mice) at a socket
 // in the test's folder.
 class RemoteTest : public BinaryTest {

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
 #include "cli/cli_rig.h"
+#include "platform/forwarding_backend.h"
+#include "platform/hid/remote_backend.h"
+#include "platform/hid/remote_server.h"
 #include "settings/backup_file.h"
 
 namespace vexmo::cli {
@@ -8,6 +16,44 @@ namespace {
 
 using testing::CliRig;
 using testing::testMouse;
+
+// Passes everything on until `answered` feature reports were read; the next
+// read is held until release(), as by a device side that stopped answering.
+class StallingBackend : public hid::test::ForwardingBackend {
+ public:
+  using ForwardingBackend::ForwardingBackend;
+  bool getFeature(hid::Handle h, std::span<std::uint8_t> r) override {
+    std::unique_lock lock(mutex_);
+    if (++reads_ > answered_) {
+      released_.wait(lock, [this] { return release_; });
+      return false;
+    }
+    lock.unlock();
+    return inner_.getFeature(h, r);
+  }
+
+  void answer(long count) {
+    std::lock_guard lock(mutex_);
+    reads_ = 0;
+    answered_ = count;
+  }
+  long reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  long reads_ = 0;
+  long answered_ = 1L << 40;
+  bool release_ = false;
+};
 
 class WholeMouseCommandTest : public testing::CliFolderTest {
  protected:
@@ -40,6 +86,39 @@ TEST_F(WholeMouseCommandTest, BackupThenRestoreBringsTheMouseBack) {
   EXPECT_EQ(rig.mouse().registers().dpi[0][0], 7);
   EXPECT_EQ(rig.mouse().registers().reportConfig & 0x0F, 8);
   EXPECT_EQ(restored.json()["settings"]["dpiLevels"][0]["x"].number, 700);
+}
+
+// Over the remote-device protocol, a device side that stops answering half-way
+// through a backup: the backup fails once the request time-out has passed,
+// and leaves no file, temporary or not.
+TEST_F(WholeMouseCommandTest, ABackupFromADeviceSideThatStopsAnsweringLeavesNoFile) {
+  std::filesystem::create_directory(folder_ / "out");
+  StallingBackend stalling(rig.backend);
+  hid::RemoteServer server(stalling);
+  std::string error;
+  ASSERT_TRUE(server.start(file("s"), &error)) << error;
+  hid::RemoteBackend remote(file("s"), std::chrono::milliseconds(100));
+  const auto run = [&](std::vector<std::string> args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console console{in, out, err, false, false};
+    Environment env;
+    env.backend = &remote;
+    env.pacer = &rig.pacer;
+    env.today = [] { return std::string("2026-12-12"); };
+    const int status = runVexmoctl(args, console, env);
+    return std::make_pair(status, err.str());
+  };
+  ASSERT_EQ(run({"show"}).first, kExitSuccess);
+  const long connectReads = stalling.reads();
+  stalling.answer(connectReads + 200);
+  const auto [status, err] = run({"backup", file("out/b.mbf")});
+  EXPECT_EQ(status, kExitFailure);
+  EXPECT_NE(err.find("error"), std::string::npos) << err;
+  EXPECT_GT(stalling.reads(), connectReads + 200) << "stalled before the backup read memory";
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "out"));
+  stalling.release();
+  server.stop();
 }
 
 TEST_F(WholeMouseCommandTest, RestoreRefusesWhatIsNotThisMousesBackup) {

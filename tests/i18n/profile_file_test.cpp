@@ -232,6 +232,10 @@ TEST_F(ProfileFileOnDiskTest, UnusablePathsFailCleanly) {
   EXPECT_FALSE(writeProfileString(folder_, "LANG", "id", "1"));  // a folder, not a file
   EXPECT_EQ(readProfileString(folder_, "LANG", "id", "d"), "d");
   EXPECT_FALSE(ProfileFile::load(folder_ / "nothing.ini").has_value());
+  // Larger than any language or settings file: not read, the default stands.
+  writeFile("huge.ini", "[LANG]\r\nid=7\r\n" + std::string(4 * 1024 * 1024, ';'));
+  EXPECT_FALSE(ProfileFile::load(folder_ / "huge.ini").has_value());
+  EXPECT_EQ(readProfileString(folder_ / "huge.ini", "LANG", "id", "d"), "d");
 }
 
 TEST(ProfileIntTest, ReadsLeadingDecimalNumber) {

@@ -71,6 +71,10 @@ TEST(FindMacroSpace, Placement) {
       {"NoGapLargeEnough", tableWith({{0, 0x0800, 0x08FF}, {1, 0x0980, 0x09FF}}, 0x0A00), 0x81, -1,
        -1},
       {"ExactFitAtTheEnd", tableWith({{0, 0x0800, 0x08FF}}, 0x0A00), 0x100, -1, 0x0900},
+      // Room enough in all, but the only gap it could take ends one byte past
+      // the macro end.
+      {"OnlyGapIsOneByteShort", tableWith({{0, 0x0810, 0x08FF}}, 0x0A00), 0x101, 3, -1},
+      {"OnlyGapFitsExactly", tableWith({{0, 0x0810, 0x08FF}}, 0x0A00), 0x100, 3, 0x0900},
       {"ZeroSizeIsRefused", tableWith({}), 0, 0, -1},
   };
   for (const auto& c : cases) {

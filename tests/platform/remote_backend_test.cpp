@@ -1,8 +1,16 @@
 #include "platform/hid/remote_backend.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/event_collector.h"
@@ -207,6 +215,50 @@ TEST(RemoteBackend, UnreachableSourceNamesTheSocket) {
   EXPECT_TRUE(backend.enumerate().empty());
 }
 
+// A device side that takes a request and never answers it: the operation
+// fails once the time-out has passed, says so where it can, and drops the
+// connection, so the next operation greets again on a new one.
+TEST(RemoteBackend, ARequestNeverAnsweredFailsAfterTheTimeout) {
+  using std::chrono::milliseconds;
+  std::array<std::uint8_t, 9> report{};
+  const std::string timedOut = "did not answer within 50 ms";
+  struct Case {
+    const char* verb;
+    std::function<bool(RemoteBackend&, std::string&)> run;
+  };
+  const Case cases[] = {
+      {"HELLO", [](RemoteBackend& b, std::string& e) { return b.connect(&e); }},
+      {"ENUM", [](RemoteBackend& b, std::string&) { return !b.enumerate().empty(); }},
+      {"OPEN",
+       [](RemoteBackend& b, std::string& e) { return b.open(kVendor.path, &e) != kInvalidHandle; }},
+      {"SETF",
+       [&](RemoteBackend& b, std::string&) { return b.setFeature(b.open(kVendor.path), report); }},
+      {"GETF",
+       [&](RemoteBackend& b, std::string&) { return b.getFeature(b.open(kVendor.path), report); }},
+      {"STR", [](RemoteBackend& b,
+                 std::string&) { return b.indexedString(b.open(kVendor.path), 1).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ScriptServer server(dir / "s", scripted({c.verb, ""}));  // "" answers nothing
+    RemoteBackend backend(dir / "s", milliseconds(50));
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(c.run(backend, error)) << c.verb;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.verb;
+    if (std::string(c.verb) == "HELLO" || std::string(c.verb) == "OPEN") {
+      EXPECT_NE(error.find(timedOut), std::string::npos) << c.verb << ": " << error;
+    }
+    if (std::string(c.verb) == "HELLO") continue;
+    // A new connection, greeted again.
+    EXPECT_TRUE(backend.connect(&error)) << c.verb << ": " << error;
+    const auto requests = server.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "HELLO 1"), 2) << c.verb;
+  }
+  // The figure the program uses.
+  EXPECT_EQ(RemoteBackend::kRequestTimeout, std::chrono::seconds(10));
+}
+
 TEST(RemoteBackend, EventLinesReachTheSinkAndBadOnesAreSkipped) {
   TempDir dir;
   ScriptServer server(dir / "s", scripted({"", ""}));
@@ -320,6 +372,104 @@ TEST_F(RemoteRoundTrip, RequestsFromSeveralThreadsAreSerialised) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(device_.calls().size(), 4u * 50 * 2);
+}
+
+}  // namespace
+}  // namespace vexmo::hid
+
+namespace vexmo::hid {
+namespace {
+
+// A raw client: connects, greets and reads the one reply line.
+std::string greet(const std::string& socket, UniqueFd* keep = nullptr) {
+  UniqueFd fd = connectUnix(socket, nullptr);
+  if (!fd) return "<no connection>";
+  // A refused connection may be closed before the greeting is written; its
+  // one line is there to read all the same.
+  writeAll(fd.get(), "HELLO 1\n");
+  LineReader reader(fd.get(), std::chrono::seconds(5));
+  std::string line;
+  if (!reader.readLine(line)) return reader.timedOut() ? "<silence>" : "<closed>";
+  if (keep) *keep = std::move(fd);
+  return line;
+}
+
+TEST(RemoteServer, ConnectionsBeyondTheLimitAreToldAndClosed) {
+  TempDir dir;
+  FakeBackend device({kMouse, kVendor});
+  RemoteServer server(device, 3);
+  std::string error;
+  ASSERT_TRUE(server.start(dir / "s", &error)) << error;
+  std::array<UniqueFd, 3> open;
+  for (UniqueFd& fd : open) ASSERT_EQ(greet(dir / "s", &fd), "OK 1");
+  EXPECT_EQ(greet(dir / "s"), "ERR too many connections");
+  // One program says goodbye and sees its connection end: room for the next.
+  ASSERT_TRUE(writeAll(open[0].get(), "BYE\n"));
+  LineReader reader(open[0].get(), std::chrono::seconds(5));
+  std::string line;
+  ASSERT_TRUE(reader.readLine(line));
+  EXPECT_EQ(line, "OK");
+  EXPECT_FALSE(reader.readLine(line));
+  EXPECT_FALSE(reader.timedOut());
+  EXPECT_EQ(greet(dir / "s"), "OK 1");
+}
+
+// With no descriptor left, accept fails; the server serves the program once
+// descriptors are free again.
+TEST(RemoteServer, AFailedAcceptDoesNotEndTheServer) {
+  TempDir dir;
+  FakeBackend device({kMouse, kVendor});
+  RemoteServer server(device);
+  std::string error;
+  ASSERT_TRUE(server.start(dir / "s", &error)) << error;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = dir / "s";
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(client);
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const int connected =
+      ::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  // The accept fails (EMFILE) while the limit holds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_EQ(connected, 0);
+
+  ASSERT_TRUE(writeAll(client.get(), "HELLO 1\n"));
+  LineReader reader(client.get(), std::chrono::seconds(5));
+  std::string line;
+  ASSERT_TRUE(reader.readLine(line)) << "timed out: " << reader.timedOut();
+  EXPECT_EQ(line, "OK 1");
+}
+
+TEST(RemoteServer, APathHoldingAnotherFileIsRefusedAndKept) {
+  TempDir dir;
+  std::ofstream(dir / "notes") << "mine";
+  FakeBackend device({kMouse, kVendor});
+  RemoteServer server(device);
+  std::string error;
+  EXPECT_FALSE(server.start(dir / "notes", &error));
+  EXPECT_EQ(error, "cannot listen on " + (dir / "notes") + ": it exists and is not a socket");
+  std::ifstream in(dir / "notes");
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "mine");
+  // A socket an earlier server left is replaced.
+  {
+    RemoteServer earlier(device);
+    ASSERT_TRUE(earlier.start(dir / "s", &error)) << error;
+  }
+  ASSERT_TRUE(server.start(dir / "s", &error)) << error;
+  EXPECT_EQ(greet(dir / "s"), "OK 1");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "device/gmlib.h"
 #include "device/pacer.h"
 #include "emulator/emulator_backend.h"
+#include "platform/forwarding_backend.h"
 #include "platform/hid/remote_backend.h"
 #include "platform/hid/remote_server.h"
 #include "platform/temp_dir.h"
@@ -17,10 +18,9 @@ namespace {
 using device::gmlib;
 
 // Passes everything on and counts the handles open at any time.
-class CountingBackend : public Backend {
+class CountingBackend : public test::ForwardingBackend {
  public:
-  explicit CountingBackend(Backend& inner) : inner_(inner) {}
-  std::vector<InterfaceInfo> enumerate() override { return inner_.enumerate(); }
+  using ForwardingBackend::ForwardingBackend;
   Handle open(const std::string& path, std::string* error) override {
     const Handle h = inner_.open(path, error);
     if (h != kInvalidHandle) {
@@ -33,21 +33,9 @@ class CountingBackend : public Backend {
     ++closes_;
     inner_.close(h);
   }
-  std::optional<InterfaceInfo> capabilities(Handle h) override { return inner_.capabilities(h); }
-  bool setFeature(Handle h, std::span<const std::uint8_t> r) override {
-    return inner_.setFeature(h, r);
-  }
-  bool getFeature(Handle h, std::span<std::uint8_t> r) override { return inner_.getFeature(h, r); }
-  std::optional<std::vector<std::uint8_t>> indexedString(Handle h, int i) override {
-    return inner_.indexedString(h, i);
-  }
-  void setEventSink(EventSink sink) override { inner_.setEventSink(std::move(sink)); }
 
   // Read after the server has answered (it closes before it replies).
   int opens_ = 0, closes_ = 0, maxOpen_ = 0;
-
- private:
-  Backend& inner_;
 };
 
 // A trace as the wire carries it: a feature-report read sends only its length

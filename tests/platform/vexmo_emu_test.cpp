@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/event_collector.h"
 #include "platform/hid/remote_backend.h"
@@ -115,21 +119,37 @@ TEST_F(VexmoEmu, ControlCommandsBecomeEvents) {
   EXPECT_EQ(got.back().report.at(3), 0x03);
   EXPECT_EQ(got.back().report.at(4), 5);
 
+  std::set<std::string> paths;
+  for (const InterfaceInfo& info : backend_->enumerate()) paths.insert(info.path);
+  ASSERT_EQ(paths.size(), 4u);
   EXPECT_EQ(command("input " + vendor + " 0012000b0102020300"), std::vector<std::string>{"ok"});
   EXPECT_EQ(command("unplug 0"), std::vector<std::string>{"ok"});
-  // More tilts of the loop above may still come first; the report and the
-  // four removals are the last five events.
-  while (got.empty() || got.back().kind != Event::Kind::Removal || got.size() < 5 ||
-         got[got.size() - 4].kind != Event::Kind::Removal) {
+  // More tilts of the loop above may still come, anywhere among the rest:
+  // wait for the report and a removal of each interface, in whatever order
+  // the events come.
+  const std::vector<std::uint8_t> report{0, 0x12, 0, 0x0B, 1, 2, 2, 3, 0};
+  const auto isReport = [&](const Event& e) {
+    return e.kind == Event::Kind::Input && e.report == report;
+  };
+  const auto removed = [](const std::vector<Event>& list) {
+    std::set<std::string> gone;
+    for (const Event& e : list) {
+      if (e.kind == Event::Kind::Removal) gone.insert(e.path);
+    }
+    return gone;
+  };
+  while (std::none_of(got.begin(), got.end(), isReport) || removed(got) != paths) {
     const std::size_t had = got.size();
     got = events.waitFor(had + 1);
-    ASSERT_GT(got.size(), had);
+    ASSERT_GT(got.size(), had) << "missing events";
   }
-  const std::size_t at = got.size() - 5;
-  EXPECT_EQ(got[at].report, (std::vector<std::uint8_t>{0, 0x12, 0, 0x0B, 1, 2, 2, 3, 0}));
-  for (std::size_t i = at + 1; i < got.size(); ++i) {
-    EXPECT_EQ(got[i].kind, Event::Kind::Removal);
-  }
+  // The report was sent before the unplug, and nothing else was removed.
+  const auto firstRemoval = std::find_if(
+      got.begin(), got.end(), [](const Event& e) { return e.kind == Event::Kind::Removal; });
+  EXPECT_LT(std::find_if(got.begin(), got.end(), isReport), firstRemoval);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                          [](const Event& e) { return e.kind == Event::Kind::Removal; }),
+            4);
   EXPECT_TRUE(backend_->enumerate().empty());
   EXPECT_EQ(command("plug 0"), std::vector<std::string>{"ok"});
   EXPECT_EQ(backend_->enumerate().size(), 4u);

@@ -34,6 +34,15 @@ class WholeMouse : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path file(const std::string& name) const { return dir_ / name; }
+  // The names in the test's folder, sorted: no temporary file stays behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   static Bytes readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -105,7 +114,33 @@ TEST_F(WholeMouse, BackupOfAnEightKilobyteMouse) {
   EXPECT_EQ(requests.back(), bytes(rq::readMemory(8183)));
   EXPECT_EQ(countOf(requests, 0x02, 0x00), 1170);
   EXPECT_FALSE(rig.progress.visible());
-  EXPECT_FALSE(fs::exists(file("mouse.mbf.part")));
+  EXPECT_EQ(names(), std::vector<std::string>{"mouse.mbf"});
+}
+
+// A symbolic link planted where a temporary file could be expected, and an
+// older backup with permissions of its own: the link and what it points to
+// stay untouched, the older file is replaced by a regular file with its
+// permissions.
+TEST_F(WholeMouse, BackupWritesNothingThroughAPlantedLinkAndKeepsPermissions) {
+  Rig rig(mouseConfig(0x2000));
+  rig.session->connect();
+  const Bytes victim{'v', 'i', 'c', 't', 'i', 'm'};
+  writeFile(file("victim"), victim);
+  fs::create_symlink(file("victim"), file("out.mbf.part"));
+  writeFile(file("out.mbf"), Bytes{1, 2, 3});
+  fs::permissions(file("out.mbf"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  testing::ScriptedDialogs dialogs;
+  dialogs.saveAs = file("out.mbf");
+  ASSERT_TRUE(rig.session->backupSettings(dialogs));
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(readFile(file("victim")), victim);
+  EXPECT_TRUE(fs::is_symlink(file("out.mbf.part")));
+  EXPECT_FALSE(fs::is_symlink(file("out.mbf")));
+  EXPECT_EQ(parseBackup(readFile(file("out.mbf"))).error, BackupError::None);
+  EXPECT_EQ(fs::status(file("out.mbf")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(names(), (std::vector<std::string>{"out.mbf", "out.mbf.part", "victim"}));
 }
 
 TEST_F(WholeMouse, BackupWithAFailedReadLeavesNoFile) {
@@ -122,12 +157,11 @@ TEST_F(WholeMouse, BackupWithAFailedReadLeavesNoFile) {
   rig.session->backupSettings(dialogs);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"error"});
   EXPECT_EQ(readFile(file("kept.mbf")), older);  // the older file stays as it was
-  EXPECT_FALSE(fs::exists(file("kept.mbf.part")));
+  EXPECT_EQ(names(), std::vector<std::string>{"kept.mbf"});
 
   dialogs.saveAs = file("new.mbf");
   rig.session->backupSettings(dialogs);
-  EXPECT_FALSE(fs::exists(file("new.mbf")));
-  EXPECT_FALSE(fs::exists(file("new.mbf.part")));
+  EXPECT_EQ(names(), std::vector<std::string>{"kept.mbf"});
   EXPECT_FALSE(rig.progress.visible());
 }
 
@@ -173,6 +207,11 @@ TEST_F(WholeMouse, RestoreRefusesBadFilesBeforeWritingAnything) {
   };
   const Case cases[] = {
       {"size16", good16, "memory size doesn't match !!"},
+      // The size is checked before the rest is found wanting.
+      {"size16 truncated", Bytes(good16.begin(), good16.begin() + 100),
+       "memory size doesn't match !!"},
+      {"size16 header only", Bytes(good16.begin(), good16.begin() + 48),
+       "memory size doesn't match !!"},
       {"truncated", Bytes(good8.begin(), good8.end() - 1), "invalid format !!"},
       {"header only", Bytes(good8.begin(), good8.begin() + 88), "invalid format !!"},
       {"signature", badSignature, "invalid format !!"},
@@ -187,6 +226,17 @@ TEST_F(WholeMouse, RestoreRefusesBadFilesBeforeWritingAnything) {
     rig.session->restoreSettings(dialogs);
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message}) << c.name;
     EXPECT_TRUE(rig.requests().empty()) << c.name;
+  }
+  // Larger than any backup (or never ending): refused unread, naming the file.
+  for (const fs::path& big : {file("big.bin"), fs::path("/dev/zero")}) {
+    if (big != "/dev/zero") writeFile(big, Bytes(0x10000 + 1025, 0));
+    dialogs.open = big.string();
+    dialogs.messages.clear();
+    rig.clear();
+    rig.session->restoreSettings(dialogs);
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{big.string() + " is larger than 66560 bytes"});
+    EXPECT_TRUE(rig.requests().empty());
   }
   dialogs.open = file("missing.mbf");
   dialogs.messages.clear();

@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "common/file_bytes.h"
+#include "common/file_replacement.h"
+#include "platform/desktop/user_key.h"
 
 namespace vexmo::platform {
 namespace {
@@ -54,22 +60,87 @@ bool makePrivateDirectory(const std::filesystem::path& dir, std::string* error) 
   return ok;
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> privateRuntimeFolder(const char* xdgRuntimeDir,
-                                                          const std::filesystem::path& tmpRoot,
-                                                          std::string* error) {
-  const std::filesystem::path dir = isUsersPrivateDirectory(xdgRuntimeDir)
-                                        ? std::filesystem::path(xdgRuntimeDir) / "vexmo"
-                                        : tmpRoot / ("vexmo-" + std::to_string(::geteuid()));
-  if (!makePrivateDirectory(dir, error)) {
+// The folder `recordFile` names when it is still the user's own: a real
+// directory (not a link), the user's, closed to everyone else.
+std::optional<std::filesystem::path> recordedFolder(const std::filesystem::path& recordFile) {
+  const auto text = readFileText(recordFile, 4096);
+  if (!text || text->empty() || text->front() != '/') {
+    return std::nullopt;
+  }
+  const std::filesystem::path dir = text->substr(0, text->find('\n'));
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0) {
     return std::nullopt;
   }
   return dir;
 }
 
-std::optional<std::filesystem::path> privateRuntimeFolder(std::string* error) {
-  return privateRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", error);
+bool writeRecord(const std::filesystem::path& recordFile, const std::filesystem::path& dir,
+                 std::string* error) {
+  std::error_code ignored;
+  std::filesystem::create_directories(recordFile.parent_path(), ignored);
+  const std::string line = dir.string() + "\n";
+  FileReplacement out(recordFile);
+  if (!out || !out.commit(std::vector<std::uint8_t>(line.begin(), line.end()))) {
+    return fail(error, "cannot record it in " + recordFile.string());
+  }
+  return true;
+}
+
+// A new folder of the user's own under `tmpRoot`, recorded in `recordFile`.
+std::optional<std::filesystem::path> unforeseeableFolder(const std::filesystem::path& tmpRoot,
+                                                         const std::filesystem::path& recordFile,
+                                                         std::string* error) {
+  std::string pattern = (tmpRoot / ("vexmo-" + std::to_string(::geteuid()) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    fail(error, "cannot create a folder in " + tmpRoot.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  const std::filesystem::path made = pattern;
+  if (!writeRecord(recordFile, made, error)) {
+    ::rmdir(made.c_str());
+    return std::nullopt;
+  }
+  // Two starts at the same moment: the record that stayed decides.
+  const auto kept = recordedFolder(recordFile);
+  if (kept != made) ::rmdir(made.c_str());
+  if (!kept) fail(error, recordFile.string() + " changed while it was written");
+  return kept;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> privateRuntimeFolder(const char* xdgRuntimeDir,
+                                                          const std::filesystem::path& tmpRoot,
+                                                          const std::filesystem::path& recordFile,
+                                                          std::string* error, std::string* notice) {
+  const std::filesystem::path dir = isUsersPrivateDirectory(xdgRuntimeDir)
+                                        ? std::filesystem::path(xdgRuntimeDir) / "vexmo"
+                                        : tmpRoot / ("vexmo-" + std::to_string(::geteuid()));
+  std::string why;
+  if (makePrivateDirectory(dir, &why)) {
+    return dir;
+  }
+  if (auto recorded = recordedFolder(recordFile)) {
+    return recorded;
+  }
+  std::string problem;
+  const auto made = unforeseeableFolder(tmpRoot, recordFile, &problem);
+  if (!made) {
+    fail(error, why + "; no other private folder either: " + problem);
+    return std::nullopt;
+  }
+  if (notice != nullptr) {
+    *notice = why + "; using " + made->string() + " instead";
+  }
+  return made;
+}
+
+std::optional<std::filesystem::path> privateRuntimeFolder(std::string* error, std::string* notice) {
+  const std::filesystem::path keyFolder = QFileInfo(userKeyFile()).absolutePath().toStdString();
+  return privateRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", keyFolder / "runtime-folder",
+                              error, notice);
 }
 
 }  // namespace vexmo::platform

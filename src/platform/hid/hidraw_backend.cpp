@@ -32,9 +32,12 @@ constexpr std::uint16_t kUsbLanguageEnglishUs = 0x0409;
 constexpr std::uint8_t kDeviceToHostStandardDevice = 0x80;
 constexpr int kUsbTimeoutMs = 1000;
 constexpr std::size_t kMaxInputReport = 4096;
+// The sysfs files read whole: a number, a uevent, a report descriptor (the
+// kernel keeps at most 4 KB of one).
+constexpr std::size_t kLargestSysfsFile = 64 * 1024;
 
 int readDecimalFile(const fs::path& path) {
-  const auto text = readFileText(path);
+  const auto text = readFileText(path, kLargestSysfsFile);
   if (!text) return -1;
   try {
     return std::stoi(*text);
@@ -161,7 +164,7 @@ std::map<std::string, HidrawBackend::Node> HidrawBackend::scan() const {
     const fs::path device = entry.path() / "device";
     std::uint16_t vendor = 0, product = 0;
     std::string hidName;
-    if (const auto uevent = readFileText(device / "uevent")) {
+    if (const auto uevent = readFileText(device / "uevent", kLargestSysfsFile)) {
       std::istringstream lines(*uevent);
       std::string line;
       while (std::getline(lines, line)) {
@@ -187,7 +190,7 @@ std::map<std::string, HidrawBackend::Node> HidrawBackend::scan() const {
     node.usb.productId = product;
 
     std::vector<TopLevelCollection> collections;
-    if (const auto descriptor = readFileText(device / "report_descriptor")) {
+    if (const auto descriptor = readFileText(device / "report_descriptor", kLargestSysfsFile)) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(descriptor->data());
       if (auto parsed = parseReportDescriptor({bytes, descriptor->size()})) {
         collections = std::move(*parsed);

@@ -12,7 +12,8 @@ using remote::OkPayload;
 using remote::parseReply;
 using remote::Reply;
 
-RemoteBackend::RemoteBackend(std::string socketPath) : socketPath_(std::move(socketPath)) {}
+RemoteBackend::RemoteBackend(std::string socketPath, std::chrono::milliseconds requestTimeout)
+    : socketPath_(std::move(socketPath)), requestTimeout_(requestTimeout) {}
 
 RemoteBackend::~RemoteBackend() {
   {
@@ -35,7 +36,7 @@ bool RemoteBackend::ensureConnectedLocked(std::string* error) {
   if (command_) return true;
   command_ = connectUnix(socketPath_, error);
   if (!command_) return false;
-  reader_ = std::make_unique<LineReader>(command_.get());
+  reader_ = std::make_unique<LineReader>(command_.get(), requestTimeout_);
   ++connection_;
   const auto line = roundTripLocked("HELLO " + std::to_string(remote::kProtocolVersion), error);
   if (!line) return false;
@@ -57,11 +58,21 @@ std::optional<std::string> RemoteBackend::roundTripLocked(const std::string& req
                                                           std::string* error) {
   std::string line;
   if (!writeAll(command_.get(), request + '\n') || !reader_->readLine(line)) {
-    if (error) *error = "the device side at " + socketPath_ + " closed the connection";
+    if (error) *error = lostReplyText();
     dropConnectionLocked();
     return std::nullopt;
   }
   return line;
+}
+
+std::string RemoteBackend::lostReplyText() const {
+  if (reader_ && reader_->timedOut()) {
+    const auto ms = requestTimeout_.count();
+    const std::string limit =
+        ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return "the device side at " + socketPath_ + " did not answer within " + limit;
+  }
+  return "the device side at " + socketPath_ + " closed the connection";
 }
 
 std::vector<InterfaceInfo> RemoteBackend::enumerate() {

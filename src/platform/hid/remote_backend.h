@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,13 @@ namespace vexmo::hid {
 
 class RemoteBackend final : public Backend {
  public:
-  explicit RemoteBackend(std::string socketPath);
+  // Every request must be answered within this, far above the longest a
+  // device side takes (a feature-report exchange of a mouse); past it the
+  // operation fails and the connection is dropped.
+  static constexpr std::chrono::milliseconds kRequestTimeout{10'000};
+
+  explicit RemoteBackend(std::string socketPath,
+                         std::chrono::milliseconds requestTimeout = kRequestTimeout);
   ~RemoteBackend() override;
 
   // Connects and greets the device side now (otherwise the first operation
@@ -51,7 +58,12 @@ class RemoteBackend final : public Backend {
   void eventLoop(UniqueFd fd);
   void deliver(const Event& event);
 
+  // Why the last reply did not come ("closed the connection", "did not
+  // answer within 10 s").
+  std::string lostReplyText() const;
+
   const std::string socketPath_;
+  const std::chrono::milliseconds requestTimeout_;
 
   std::mutex commandMutex_;
   UniqueFd command_;

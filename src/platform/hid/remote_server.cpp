@@ -3,6 +3,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
 
 #include "platform/hid/remote_protocol.h"
 
@@ -14,9 +17,15 @@ using remote::splitFields;
 namespace {
 // Longest feature report a GETF may ask for.
 constexpr std::uint32_t kMaxReportLength = 4096;
+// How long the accept loop waits after a failed accept that may last (no
+// descriptor left) before it tries again.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+// The answer, in place of any reply, on a connection beyond the limit.
+constexpr std::string_view kTooManyConnections = "ERR too many connections\n";
 }  // namespace
 
-RemoteServer::RemoteServer(Backend& backend) : backend_(backend) {}
+RemoteServer::RemoteServer(Backend& backend, std::size_t maxConnections)
+    : backend_(backend), maxConnections_(maxConnections) {}
 
 RemoteServer::~RemoteServer() {
   stop();
@@ -40,6 +49,7 @@ void RemoteServer::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    stopped_.notify_all();
     if (listener_) ::shutdown(listener_.get(), SHUT_RDWR);
     for (Connection& c : connections_) ::shutdown(c.fd.get(), SHUT_RDWR);
   }
@@ -86,12 +96,31 @@ void RemoteServer::reapLocked() {
 void RemoteServer::acceptLoop() {
   while (true) {
     UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    std::lock_guard lock(mutex_);
-    if (stopping_ || !fd) return;
+    const int acceptError = errno;
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
+    if (!fd) {
+      // A failed accept ends nothing: a program that went away before it was
+      // taken costs nothing, a lack of descriptors is waited out.
+      if (acceptError != EINTR && acceptError != ECONNABORTED) {
+        stopped_.wait_for(lock, kAcceptRetry, [this] { return stopping_; });
+      }
+      continue;
+    }
     reapLocked();
+    if (connections_.size() >= maxConnections_) {
+      ::send(fd.get(), kTooManyConnections.data(), kTooManyConnections.size(),
+             MSG_NOSIGNAL | MSG_DONTWAIT);
+      continue;
+    }
     Connection& c = connections_.emplace_back();
     c.fd = std::move(fd);
-    c.thread = std::thread(&RemoteServer::serve, this, &c);
+    try {
+      c.thread = std::thread(&RemoteServer::serve, this, &c);
+    } catch (const std::system_error&) {
+      // No thread to serve it: the program sees its connection end.
+      connections_.pop_back();
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // published by the owner) as INPUT, ARRIVE and REMOVE lines.
 #pragma once
 
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,10 @@ namespace vexmo::hid {
 
 class RemoteServer {
  public:
-  explicit RemoteServer(Backend& backend);
+  // Connections beyond this many are told so and closed.
+  static constexpr std::size_t kMaxConnections = 64;
+
+  explicit RemoteServer(Backend& backend, std::size_t maxConnections = kMaxConnections);
   ~RemoteServer();
   RemoteServer(const RemoteServer&) = delete;
   RemoteServer& operator=(const RemoteServer&) = delete;
@@ -51,11 +55,13 @@ class RemoteServer {
   void reapLocked();
 
   Backend& backend_;
+  const std::size_t maxConnections_;
   std::mutex backendMutex_;  // one request at a time reaches the backend
   mutable std::mutex mutex_;
   UniqueFd listener_;
   std::thread acceptThread_;
   bool stopping_ = false;
+  std::condition_variable stopped_;  // wakes an accept loop waiting to retry
   std::list<Connection> connections_;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/hid/unix_socket.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -66,7 +68,16 @@ UniqueFd listenUnix(const std::string& path, std::string* error) {
   sockaddr_un addr;
   UniqueFd fd = newSocket(path, addr, error);
   if (!fd) return {};
-  ::unlink(path.c_str());
+  // Only a socket left by an earlier server is replaced; any other file at
+  // the path is someone's and stays.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      if (error) *error = "cannot listen on " + path + ": it exists and is not a socket";
+      return {};
+    }
+    ::unlink(path.c_str());
+  }
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(fd.get(), 16) != 0) {
     setError(error, "cannot listen on", path);
@@ -86,6 +97,8 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 bool LineReader::readLine(std::string& line) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = timeout_ ? Clock::now() + *timeout_ : Clock::time_point::max();
   while (true) {
     const std::size_t lf = buffer_.find('\n', scanned_);
     if (lf != std::string::npos) {
@@ -96,6 +109,15 @@ bool LineReader::readLine(std::string& line) {
     }
     scanned_ = buffer_.size();
     if (buffer_.size() > kMaxLine) return false;
+    if (timeout_) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd ready{fd_, POLLIN, 0};
+      const int polled = left > 0 ? ::poll(&ready, 1, static_cast<int>(left)) : 0;
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) timedOut_ = true;
+      if (polled <= 0) return false;
+    }
     char chunk[4096];
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;

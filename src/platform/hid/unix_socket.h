@@ -1,7 +1,9 @@
 // Unix-domain stream sockets carrying LF-ended text lines.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +31,8 @@ class UniqueFd {
 
 // Connects to the socket at `path`; an invalid fd and a reason on failure.
 UniqueFd connectUnix(const std::string& path, std::string* error);
-// Binds and listens at `path`, replacing a stale socket file there.
+// Binds and listens at `path`, replacing a stale socket there; a path that
+// exists and is not a socket is refused and left alone.
 UniqueFd listenUnix(const std::string& path, std::string* error);
 
 // Writes the whole of `text` (never raises SIGPIPE).
@@ -41,13 +44,19 @@ class LineReader {
   // Lines longer than this fail the read (a device side gone astray).
   static constexpr std::size_t kMaxLine = 1 << 20;
 
-  explicit LineReader(int fd) : fd_(fd) {}
-  // The next line without its LF; false at end of stream, on an error or an
-  // over-long line. A final line without LF is not a line.
+  // With a time-out, each line must be whole within it.
+  explicit LineReader(int fd, std::optional<std::chrono::milliseconds> timeout = std::nullopt)
+      : fd_(fd), timeout_(timeout) {}
+  // The next line without its LF; false at end of stream, on an error, an
+  // over-long line or when the time-out passed first (timedOut() then says
+  // so). A final line without LF is not a line.
   bool readLine(std::string& line);
+  bool timedOut() const { return timedOut_; }
 
  private:
   int fd_;
+  std::optional<std::chrono::milliseconds> timeout_;
+  bool timedOut_ = false;
   std::string buffer_;
   std::size_t scanned_ = 0;
 };

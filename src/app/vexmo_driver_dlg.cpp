@@ -192,7 +192,7 @@ void CVexmoDriverDlg::wireCommands() {
   context_ = std::make_unique<CommandContext>(
       CommandContext{.skin = skin_, .lib = *lib_, .session = *session_, .prompts = bridge_});
   CommandContext& c = *context_;
-  c.interfacePrompts = &prompts_;
+  c.interfacePrompts = &uiPrompts();
   c.texts = texts_.settingsTexts();
   c.overlay = &painter_.overlay;
   c.deviceList = deviceList_.get();
@@ -229,7 +229,7 @@ void CVexmoDriverDlg::wireCommands() {
   WindowBridge::Targets targets;
   targets.settings = &settingsView_;
   targets.progress = &progressView_;
-  targets.prompts = &prompts_;
+  targets.prompts = &uiPrompts();
   targets.deviceList = &listView_;
   targets.armTimer = [this](int id, int ms) { armTimer(id, ms); };
   targets.killTimer = [this](int id) { killTimer(id); };
@@ -686,6 +686,10 @@ void CVexmoDriverDlg::recordOwnButton(QMouseEvent* event, bool down) {
 
 // ------------------------------------------------------------------ firmware upgrade
 
+UserPrompts& CVexmoDriverDlg::uiPrompts() {
+  return options_.prompts != nullptr ? *options_.prompts : prompts_;
+}
+
 void CVexmoDriverDlg::setUpgradeBusy(bool busy) {
   upgradeBusy_ = busy;
   deviceList_->setUpgradeRunning(busy);
@@ -698,7 +702,7 @@ void CVexmoDriverDlg::startUpgrade(const std::string& devicePath) {
   texts.upgrading = TextOr(language_, "msg_str25", texts.upgrading);
   texts.finished = TextOr(language_, "msg_str26", texts.finished);
   std::optional<std::vector<std::uint8_t>> image =
-      upgrade::chooseFirmwareImage(prompts_, texts.caption);
+      upgrade::chooseFirmwareImage(uiPrompts(), texts.caption);
   if (!image) return;
 
   std::optional<std::uint16_t> vendorId;
@@ -706,7 +710,7 @@ void CVexmoDriverDlg::startUpgrade(const std::string& devicePath) {
     if (info.path == devicePath) vendorId = info.vendorId;
   }
   if (!vendorId) {
-    prompts_.message(isp::kUpgradeErrorText, texts.caption);
+    uiPrompts().message(isp::kUpgradeErrorText, texts.caption);
     return;
   }
 

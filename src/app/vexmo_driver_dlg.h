@@ -58,6 +58,8 @@ struct WindowOptions {
   bool showTip = false;
   // Ends the program (the close-allowed flag set, the event loop left).
   std::function<void()> endProgram;
+  // The window's questions, messages and file choices; null: its own dialogs.
+  UserPrompts* prompts = nullptr;
 };
 
 class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private macro::InputSink {
@@ -154,6 +156,8 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   void recordOwnKey(QKeyEvent* event, bool down);
   void recordOwnButton(QMouseEvent* event, bool down);
   void setUpgradeBusy(bool busy);
+  // Where the window's own questions go (WindowOptions::prompts).
+  UserPrompts& uiPrompts();
 
   hid::Backend& backend_;
   WindowOptions options_;

@@ -8,11 +8,14 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
+#include <fstream>
 
 #include "app/qt_test_support.h"
 #include "app/vexmo_driver_dlg.h"
 #include "emulator/emulated_mouse.h"
 #include "emulator/emulator_backend.h"
+#include "emulator/isp/mouse_with_loader.h"
+#include "emulator/isp/synthetic_firmware.h"
 #include "pages/element_names.h"
 #include "platform/temp_dir.h"
 
@@ -39,6 +42,24 @@ class OffscreenApplication : public ::testing::Environment {
 
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new OffscreenApplication);
 
+// Answers the window's own questions from a script, and keeps its messages.
+class ScriptedPrompts final : public UserPrompts {
+ public:
+  std::optional<std::filesystem::path> chooseFileToSave(FileKind, const std::string&) override {
+    return {};
+  }
+  std::optional<std::filesystem::path> chooseFileToOpen(FileKind) override { return open; }
+  bool ask(std::string_view text, std::string_view, Question) override {
+    questions.emplace_back(text);
+    return true;
+  }
+  void message(std::string_view text, std::string_view) override { messages.emplace_back(text); }
+
+  std::optional<std::filesystem::path> open;
+  std::vector<std::string> questions;
+  std::vector<std::string> messages;
+};
+
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,6 +74,7 @@ class MainWindow : public ::testing::Test {
     options.paths.userFolder = folder_.path();
     options.hideAtStart = hide;
     options.endProgram = [this] { ++ends_; };
+    options.prompts = prompts_;
     window_ = std::make_unique<CVexmoDriverDlg>(backend_, std::move(options));
   }
 
@@ -96,6 +118,7 @@ class MainWindow : public ::testing::Test {
   emu::EmulatorBackend backend_;
   std::shared_ptr<emu::EmulatedMouse> mouse_;
   std::unique_ptr<CVexmoDriverDlg> window_;
+  UserPrompts* prompts_ = nullptr;
   int ends_ = 0;
 };
 
@@ -154,6 +177,41 @@ TEST_F(MainWindow, WithoutATrayTheWindowShowsAndNeitherCloseEndsTheProgram) {
   window_->endProgram();
   EXPECT_EQ(ends_, 1);
   EXPECT_FALSE(window_->isVisible());
+}
+
+// A mouse of the family that needs new firmware, with its controller's loader.
+class MainWindowUpgrade : public MainWindow {
+ protected:
+  void SetUp() override {
+    emu::MouseConfig config;
+    config.family = 8;
+    config.firmware = 50;
+    mouse_ = emu::EmulatedMouse::create(config);
+    emu::addMouseWithLoader(backend_, mouse_);
+    prompts_ = &script_;
+  }
+  ScriptedPrompts script_;
+};
+
+TEST_F(MainWindowUpgrade, TheOfferUpgradesFromAChosenImageAndTheMouseComesBack) {
+  const std::vector<std::uint8_t> image = emu::buildSyntheticFirmware();
+  script_.open = folder_.path() / "firmware.bin";
+  {
+    std::ofstream out(*script_.open, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+  }
+  Open();
+  Activate();
+  ASSERT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
+  Click("device 0");  // the offer: OK
+  ASSERT_TRUE(eventually([&] { return !script_.messages.empty(); }, 60000));
+  EXPECT_EQ(script_.questions.size(), 1u);
+  EXPECT_EQ(script_.messages, std::vector<std::string>{"Upgrade finish."});
+  EXPECT_FALSE(window_->upgradeBusy());
+  // The panels went with the old firmware; the re-detection brings the mouse back.
+  EXPECT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
+  EXPECT_EQ(window_->skin().interactionEnabled, 1);
 }
 
 TEST_F(MainWindow, TheShapeCutsTheCornersOnly) {

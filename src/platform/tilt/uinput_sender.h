@@ -1,0 +1,36 @@
+// Tilt steps as the wheel of a virtual pointer (uinput): a horizontal notch
+// is REL_HWHEEL with its high-resolution twin REL_HWHEEL_HI_RES (120 per
+// notch); Shift + wheel holds KEY_LEFTSHIFT around a vertical notch. The
+// desktop delivers the events where it delivers a real mouse's wheel, on X11
+// and on Wayland alike. Needs write access to /dev/uinput (docs/tilt.md).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tilt/desktop_route.h"
+
+namespace vexmo::platform {
+
+// The name the virtual device shows to the desktop.
+inline constexpr const char* kUinputDeviceName = "Vexmo tilt wheel";
+
+class UinputSender : public tilt::ScrollSender {
+ public:
+  // Creates the virtual device through `path`; null when the file cannot be
+  // opened for writing or does not take the device (with the reason in
+  // `error`).
+  static std::unique_ptr<UinputSender> create(const std::string& path,
+                                              std::string* error = nullptr);
+  ~UinputSender() override;  // removes the device
+  UinputSender(const UinputSender&) = delete;
+  UinputSender& operator=(const UinputSender&) = delete;
+
+  bool scroll(const tilt::ScrollAction& action) override;
+
+ private:
+  explicit UinputSender(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace vexmo::platform

@@ -1,0 +1,324 @@
+// Tilt scrolling on a real X server: a test window with the focus records the
+// events it gets while the emulated mouse tilts its wheel; the reports reach
+// the tilt service the way the window hands them over (HID event sink,
+// notification decoder, addTilt).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/qt_test_support.h"
+#include "device/notification.h"
+#include "e2e/x_session.h"
+#include "emulator/emulator_backend.h"
+#include "platform/temp_dir.h"
+#include "platform/tilt/tilt_scrolling.h"
+#include "platform/tilt/x11_desktop.h"
+
+namespace vexmo::test {
+namespace {
+
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
+
+using Clock = std::chrono::steady_clock;
+// How long the window waits for events that must not come.
+constexpr auto kQuiet = std::chrono::milliseconds(300);
+
+struct Received {
+  std::uint8_t type = 0;  // XCB_BUTTON_PRESS, XCB_KEY_RELEASE, ...
+  std::uint8_t detail = 0;
+  std::uint16_t state = 0;
+  Clock::time_point at;
+};
+
+// A plain X client window that records the pointer buttons and keys it gets.
+class TestWindow {
+ public:
+  TestWindow(const std::string& display, const std::string& instance, const std::string& cls) {
+    c_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const std::uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                               XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                               XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 100, 100, 600, 400, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+    const std::string wmClass = instance + '\0' + cls + '\0';
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+    xcb_map_window(c_, window_);
+    xcb_flush(c_);
+  }
+  ~TestWindow() {
+    if (c_) xcb_disconnect(c_);
+  }
+
+  // The window manager's name (UTF-8; none when not given) and the old one
+  // (ISO 8859-1).
+  void setTitles(const std::optional<std::string>& netName, const std::string& legacyName) {
+    if (netName) {
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atom("_NET_WM_NAME"),
+                          atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(netName->size()),
+                          netName->data());
+    } else {
+      xcb_delete_property(c_, window_, atom("_NET_WM_NAME"));
+    }
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(legacyName.size()), legacyName.data());
+    sync();
+  }
+
+  // Waits until the window manager made the window active, then puts the
+  // pointer over it (a wheel's buttons go to the window under the pointer).
+  bool activate() {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+    while (Clock::now() < deadline) {
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c_, xcb_get_property(c_, 0, root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      bool isActive = false;
+      if (reply && xcb_get_property_value_length(reply) >= 4) {
+        isActive = *static_cast<xcb_window_t*>(xcb_get_property_value(reply)) == window_;
+      }
+      std::free(reply);
+      if (isActive) {
+        xcb_warp_pointer(c_, XCB_NONE, window_, 0, 0, 0, 0, 300, 200);
+        sync();
+        drain();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The next button or key event, waiting up to `bound`.
+  std::optional<Received> next(Clock::duration bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+        const auto at = Clock::now();
+        const std::uint8_t type = event->response_type & 0x7F;
+        std::optional<Received> got;
+        if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE || type == XCB_KEY_PRESS ||
+            type == XCB_KEY_RELEASE) {
+          const auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+          got = Received{type, e->detail, e->state, at};
+        }
+        std::free(event);
+        if (got) return got;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+      ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+  }
+
+  // Every button and key event until none comes for kQuiet.
+  std::vector<Received> collect() {
+    std::vector<Received> out;
+    while (auto e = next(kQuiet)) out.push_back(*e);
+    return out;
+  }
+
+  bool ok() const { return c_ && !xcb_connection_has_error(c_); }
+
+ private:
+  xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+  }
+  void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+  void drain() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
+  }
+
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t window_ = 0;
+};
+
+class TiltOnX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.start(QProcessEnvironment::systemEnvironment())) << x_.error();
+    display_ = x_.environment().value("DISPLAY").toStdString();
+    std::string error;
+    backend_ = emu::createEmulatorBackend("", &error);
+    ASSERT_TRUE(backend_) << error;
+    mouse_ = backend_->mice().front();
+    // What the window does on the HID backend's event thread.
+    backend_->setEventSink([this](const hid::Event& event) {
+      if (event.kind != hid::Event::Kind::Input) return;
+      const auto notification = device::parseNotification(event.report);
+      if (!notification) return;
+      if (const auto* tilt = std::get_if<device::TiltStep>(&*notification)) {
+        if (service_) service_->addTilt(tilt->step);
+      }
+    });
+  }
+
+  void TearDown() override {
+    if (backend_) backend_->setEventSink({});
+    service_.reset();
+  }
+
+  // Starts the service with these route defaults; XTest only (the test
+  // server reads no virtual input device).
+  void startService(const std::string& routes) {
+    std::ofstream(dir_ / "tilt-routes.ini") << routes;
+    platform::TiltSetup setup;
+    setup.runtimeFolder = dir_.path();
+    setup.routesFile = dir_ / "tilt-routes.ini";
+    setup.routesOverridesFile = dir_ / "missing.ini";
+    setup.uinputPath.clear();
+    setup.display = display_;
+    std::string why;
+    service_ = platform::startTiltScrolling(setup, &why);
+    ASSERT_TRUE(service_) << why;
+    EXPECT_EQ(service_->route(), "X11 XTest");
+  }
+
+  XSession x_;
+  std::string display_;
+  hid::test::TempDir dir_;
+  std::unique_ptr<emu::EmulatorBackend> backend_;
+  std::shared_ptr<emu::EmulatedMouse> mouse_;
+  std::unique_ptr<platform::TiltScrolling> service_;
+};
+
+std::vector<std::pair<std::uint8_t, std::uint8_t>> typesAndDetails(
+    const std::vector<Received>& events) {
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
+  for (const Received& e : events) out.emplace_back(e.type, e.detail);
+  return out;
+}
+
+TEST_F(TiltOnX11, TheProbeNamesTheActiveWindow) {
+  TestWindow window(display_, "tiltprobe", "TiltProbe");
+  ASSERT_TRUE(window.ok());
+  window.setTitles("Zeichnung \xc3\xbc", "legacy");
+  ASSERT_TRUE(window.activate());
+  auto desktop = platform::X11Desktop::connect(display_);
+  ASSERT_TRUE(desktop);
+  EXPECT_TRUE(desktop->canSend());
+  const auto focused = desktop->focusedWindow();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->title, "Zeichnung \xc3\xbc");
+  EXPECT_EQ(focused->instanceName, "tiltprobe");
+  EXPECT_EQ(focused->className, "TiltProbe");
+  // Without the UTF-8 name the old one counts.
+  window.setTitles(std::nullopt, "Caf\xe9");
+  EXPECT_EQ(desktop->focusedWindow()->title, "Caf\xc3\xa9");
+  // Another window made active is the one named.
+  TestWindow other(display_, "other", "Other");
+  ASSERT_TRUE(other.activate());
+  EXPECT_EQ(desktop->focusedWindow()->className, "Other");
+}
+
+TEST_F(TiltOnX11, ATiltIsOneHorizontalWheelClickAtTheFocusedWindow) {
+  startService("[routes]\n");
+  TestWindow window(display_, "tiltprobe", "TiltProbe");
+  ASSERT_TRUE(window.ok());
+  window.setTitles("Document", "Document");
+  ASSERT_TRUE(window.activate());
+
+  mouse_->userTilt(1);
+  EXPECT_EQ(typesAndDetails(window.collect()),
+            (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{XCB_BUTTON_PRESS, 7},
+                                                                {XCB_BUTTON_RELEASE, 7}}));
+  mouse_->userTilt(-1);
+  EXPECT_EQ(typesAndDetails(window.collect()),
+            (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{XCB_BUTTON_PRESS, 6},
+                                                                {XCB_BUTTON_RELEASE, 6}}));
+  mouse_->userTilt(0);  // wakes the thread; no direction, nothing to send
+  EXPECT_TRUE(window.collect().empty());
+}
+
+TEST_F(TiltOnX11, TheVendorsTestProgramGetsNothing) {
+  startService("[routes]\n");
+  TestWindow window(display_, "tiltprobe", "TiltProbe");
+  ASSERT_TRUE(window.ok());
+  // The UTF-8 name is the one read.
+  window.setTitles("Varn Mouse Test 2.0", "Document");
+  ASSERT_TRUE(window.activate());
+  mouse_->userTilt(1);
+  mouse_->userTilt(-1);
+  EXPECT_TRUE(window.collect().empty());
+}
+
+TEST_F(TiltOnX11, ARouteEntryForTheClassGivesShiftAndWheel) {
+  startService("[routes]\nTiltProbe = shift-wheel\nquietapp = none\n");
+  TestWindow window(display_, "tiltprobe", "TiltProbe");
+  ASSERT_TRUE(window.ok());
+  window.setTitles("Drawing", "Drawing");
+  ASSERT_TRUE(window.activate());
+
+  mouse_->userTilt(1);
+  const std::vector<Received> right = window.collect();
+  ASSERT_EQ(right.size(), 4u);
+  EXPECT_EQ(right[0].type, XCB_KEY_PRESS);
+  EXPECT_EQ(right[1].type, XCB_BUTTON_PRESS);
+  EXPECT_EQ(right[1].detail, 5);
+  EXPECT_TRUE(right[1].state & XCB_MOD_MASK_SHIFT);
+  EXPECT_EQ(right[2].type, XCB_BUTTON_RELEASE);
+  EXPECT_EQ(right[2].detail, 5);
+  EXPECT_EQ(right[3].type, XCB_KEY_RELEASE);
+  EXPECT_EQ(right[3].detail, right[0].detail);
+
+  mouse_->userTilt(-1);
+  const std::vector<Received> left = window.collect();
+  ASSERT_EQ(left.size(), 4u);
+  EXPECT_EQ(left[1].detail, 4);
+  EXPECT_TRUE(left[1].state & XCB_MOD_MASK_SHIFT);
+
+  TestWindow quiet(display_, "quietapp", "QuietApp");
+  ASSERT_TRUE(quiet.activate());
+  mouse_->userTilt(1);
+  EXPECT_TRUE(quiet.collect().empty());
+}
+
+TEST_F(TiltOnX11, LatencyFromTiltReportToScrollEvent) {
+  startService("[routes]\n");
+  TestWindow window(display_, "tiltprobe", "TiltProbe");
+  ASSERT_TRUE(window.ok());
+  window.setTitles("Document", "Document");
+  ASSERT_TRUE(window.activate());
+  std::vector<double> micros;
+  for (int i = 0; i < 100; ++i) {
+    const auto sent = Clock::now();
+    mouse_->userTilt(1);
+    const auto press = window.next(std::chrono::milliseconds(kBoundMs));
+    ASSERT_TRUE(press);
+    ASSERT_EQ(press->type, XCB_BUTTON_PRESS);
+    micros.push_back(std::chrono::duration<double, std::micro>(press->at - sent).count());
+    const auto release = window.next(std::chrono::milliseconds(kBoundMs));
+    ASSERT_TRUE(release);
+  }
+  std::sort(micros.begin(), micros.end());
+  const double median = (micros[49] + micros[50]) / 2;
+  std::printf(
+      "tilt report to button press at the focused window: median %.0f us, "
+      "min %.0f us, max %.0f us (100 tilts)\n",
+      median, micros.front(), micros.back());
+  RecordProperty("median_us", static_cast<int>(median));
+}
+
+}  // namespace
+}  // namespace vexmo::test

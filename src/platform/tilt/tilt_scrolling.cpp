@@ -65,7 +65,12 @@ std::unique_ptr<TiltScrolling> startTiltScrolling(const TiltSetup& setup, std::s
   if (!lock) return nullptr;
   std::string uinputError;
   std::unique_ptr<UinputSender> uinput =
-      setup.uinputPath.empty() ? nullptr : UinputSender::create(setup.uinputPath, &uinputError);
+      setup.uinputPath.empty()
+          ? nullptr
+          : UinputSender::create(setup.uinputPath, &uinputError,
+                                 setup.uinputControl
+                                     ? setup.uinputControl
+                                     : UinputSender::Control(UinputSender::systemControl));
   std::string x11Error;
   std::unique_ptr<X11Desktop> x11 =
       setup.display.empty() ? nullptr : X11Desktop::connect(setup.display, &x11Error);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ struct TiltSetup {
   std::filesystem::path routesOverridesFile;
   // The virtual pointer's device; empty: no virtual pointer.
   std::string uinputPath = "/dev/uinput";
+  // Its device requests (UinputSender::Control); empty: the system's ioctl.
+  // Tests that serve the device file themselves set it.
+  std::function<int(int fd, unsigned long request, unsigned long arg)> uinputControl;
   // The X display of an X11 session; empty: no X11 (a Wayland session).
   std::string display;
 };

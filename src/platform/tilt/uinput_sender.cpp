@@ -13,11 +13,6 @@
 namespace vexmo::platform {
 namespace {
 
-// uinput's bit-setting requests take the number itself as the argument.
-bool setBit(int fd, unsigned long request, int bit) {
-  return ::ioctl(fd, request, static_cast<unsigned long>(bit)) == 0;
-}
-
 input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value) {
   input_event e{};
   e.type = type;
@@ -28,7 +23,12 @@ input_event event(std::uint16_t type, std::uint16_t code, std::int32_t value) {
 
 }  // namespace
 
-std::unique_ptr<UinputSender> UinputSender::create(const std::string& path, std::string* error) {
+int UinputSender::systemControl(int fd, unsigned long request, unsigned long arg) {
+  return ::ioctl(fd, request, arg);
+}
+
+std::unique_ptr<UinputSender> UinputSender::create(const std::string& path, std::string* error,
+                                                   Control control) {
   auto fail = [&](const std::string& why, int fd) {
     if (error) *error = why + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
@@ -36,6 +36,9 @@ std::unique_ptr<UinputSender> UinputSender::create(const std::string& path, std:
   };
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail("cannot open " + path, -1);
+  auto setBit = [&](int fd, unsigned long request, int bit) {
+    return control(fd, request, static_cast<unsigned long>(bit)) == 0;
+  };
   // A wheel alone does not make a pointer for every desktop: the device also
   // declares motion and the three buttons, which it never sends.
   bool ok = setBit(fd, UI_SET_EVBIT, EV_SYN) && setBit(fd, UI_SET_EVBIT, EV_KEY) &&
@@ -50,14 +53,15 @@ std::unique_ptr<UinputSender> UinputSender::create(const std::string& path, std:
   uinput_setup setup{};
   setup.id.bustype = BUS_VIRTUAL;
   std::strncpy(setup.name, kUinputDeviceName, UINPUT_MAX_NAME_SIZE - 1);
-  if (::ioctl(fd, UI_DEV_SETUP, &setup) != 0 || ::ioctl(fd, UI_DEV_CREATE) != 0) {
+  if (control(fd, UI_DEV_SETUP, reinterpret_cast<unsigned long>(&setup)) != 0 ||
+      control(fd, UI_DEV_CREATE, 0) != 0) {
     return fail("cannot create the virtual device through " + path, fd);
   }
-  return std::unique_ptr<UinputSender>(new UinputSender(fd));
+  return std::unique_ptr<UinputSender>(new UinputSender(fd, std::move(control)));
 }
 
 UinputSender::~UinputSender() {
-  ::ioctl(fd_, UI_DEV_DESTROY);
+  control_(fd_, UI_DEV_DESTROY, 0);
   ::close(fd_);
 }
 

@@ -5,6 +5,7 @@
 // and on Wayland alike. Needs write access to /dev/uinput (docs/tilt.md).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,11 +18,16 @@ inline constexpr const char* kUinputDeviceName = "Vexmo tilt wheel";
 
 class UinputSender : public tilt::ScrollSender {
  public:
+  // Makes one device request on the open file: ::ioctl(fd, request, arg).
+  // uinput's bit-setting requests take the bit number itself as `arg`.
+  using Control = std::function<int(int fd, unsigned long request, unsigned long arg)>;
+  static int systemControl(int fd, unsigned long request, unsigned long arg);
+
   // Creates the virtual device through `path`; null when the file cannot be
   // opened for writing or does not take the device (with the reason in
-  // `error`).
-  static std::unique_ptr<UinputSender> create(const std::string& path,
-                                              std::string* error = nullptr);
+  // `error`). Tests that serve the file themselves pass their own `control`.
+  static std::unique_ptr<UinputSender> create(const std::string& path, std::string* error = nullptr,
+                                              Control control = systemControl);
   ~UinputSender() override;  // removes the device
   UinputSender(const UinputSender&) = delete;
   UinputSender& operator=(const UinputSender&) = delete;
@@ -29,8 +35,9 @@ class UinputSender : public tilt::ScrollSender {
   bool scroll(const tilt::ScrollAction& action) override;
 
  private:
-  explicit UinputSender(int fd) : fd_(fd) {}
+  UinputSender(int fd, Control control) : fd_(fd), control_(std::move(control)) {}
   int fd_;
+  Control control_;
 };
 
 }  // namespace vexmo::platform

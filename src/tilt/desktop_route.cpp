@@ -22,6 +22,7 @@ RouteTable RouteTable::parse(std::string_view bytes) {
   const i18n::ProfileFile file = i18n::ProfileFile::fromBytes(bytes);
   RouteTable table;
   for (const std::string& key : file.keys(kRoutesSection)) {
+    if (key.empty()) continue;  // "=wheel" names no window
     const std::optional<std::string> value = file.value(kRoutesSection, key);
     if (!value) continue;
     if (const std::optional<DesktopRoute> route = parseDesktopRoute(*value)) {

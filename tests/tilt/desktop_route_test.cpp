@@ -19,6 +19,7 @@ TEST(RouteTable, ReadsTheRoutesSection) {
       "xterm=None\n"
       "Krita=wheel\n"
       "Broken=sideways\n"
+      "= wheel\n"
       "Inkscape=none\n");  // a repeated key: the first one counts
   EXPECT_EQ(table.entries(), (std::map<std::string, DesktopRoute>{
                                  {"inkscape", DesktopRoute::ShiftWheel},

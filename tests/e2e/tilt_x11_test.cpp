@@ -195,6 +195,16 @@ class TiltOnX11 : public ::testing::Test {
     EXPECT_EQ(service_->route(), "X11 XTest");
   }
 
+  // A window with these WM_CLASS strings and title, made active and put
+  // under the pointer; null when that fails.
+  std::unique_ptr<TestWindow> activeWindow(const std::string& instance, const std::string& cls,
+                                           const std::string& title) {
+    auto window = std::make_unique<TestWindow>(display_, instance, cls);
+    if (!window->ok()) return nullptr;
+    window->setTitles(title, title);
+    return window->activate() ? std::move(window) : nullptr;
+  }
+
   XSession x_;
   std::string display_;
   hid::test::TempDir dir_;
@@ -203,9 +213,10 @@ class TiltOnX11 : public ::testing::Test {
   std::unique_ptr<platform::TiltScrolling> service_;
 };
 
-std::vector<std::pair<std::uint8_t, std::uint8_t>> typesAndDetails(
-    const std::vector<Received>& events) {
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> out;
+using Events = std::vector<std::pair<std::uint8_t, std::uint8_t>>;  // (type, detail)
+
+Events typesAndDetails(const std::vector<Received>& events) {
+  Events out;
   for (const Received& e : events) out.emplace_back(e.type, e.detail);
   return out;
 }
@@ -234,21 +245,16 @@ TEST_F(TiltOnX11, TheProbeNamesTheActiveWindow) {
 
 TEST_F(TiltOnX11, ATiltIsOneHorizontalWheelClickAtTheFocusedWindow) {
   startService("[routes]\n");
-  TestWindow window(display_, "tiltprobe", "TiltProbe");
-  ASSERT_TRUE(window.ok());
-  window.setTitles("Document", "Document");
-  ASSERT_TRUE(window.activate());
-
+  const auto window = activeWindow("tiltprobe", "TiltProbe", "Document");
+  ASSERT_TRUE(window);
   mouse_->userTilt(1);
-  EXPECT_EQ(typesAndDetails(window.collect()),
-            (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{XCB_BUTTON_PRESS, 7},
-                                                                {XCB_BUTTON_RELEASE, 7}}));
+  EXPECT_EQ(typesAndDetails(window->collect()),
+            (Events{{XCB_BUTTON_PRESS, 7}, {XCB_BUTTON_RELEASE, 7}}));
   mouse_->userTilt(-1);
-  EXPECT_EQ(typesAndDetails(window.collect()),
-            (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{XCB_BUTTON_PRESS, 6},
-                                                                {XCB_BUTTON_RELEASE, 6}}));
+  EXPECT_EQ(typesAndDetails(window->collect()),
+            (Events{{XCB_BUTTON_PRESS, 6}, {XCB_BUTTON_RELEASE, 6}}));
   mouse_->userTilt(0);  // wakes the thread; no direction, nothing to send
-  EXPECT_TRUE(window.collect().empty());
+  EXPECT_TRUE(window->collect().empty());
 }
 
 TEST_F(TiltOnX11, TheVendorsTestProgramGetsNothing) {
@@ -265,13 +271,10 @@ TEST_F(TiltOnX11, TheVendorsTestProgramGetsNothing) {
 
 TEST_F(TiltOnX11, ARouteEntryForTheClassGivesShiftAndWheel) {
   startService("[routes]\nTiltProbe = shift-wheel\nquietapp = none\n");
-  TestWindow window(display_, "tiltprobe", "TiltProbe");
-  ASSERT_TRUE(window.ok());
-  window.setTitles("Drawing", "Drawing");
-  ASSERT_TRUE(window.activate());
-
+  const auto window = activeWindow("tiltprobe", "TiltProbe", "Drawing");
+  ASSERT_TRUE(window);
   mouse_->userTilt(1);
-  const std::vector<Received> right = window.collect();
+  const std::vector<Received> right = window->collect();
   ASSERT_EQ(right.size(), 4u);
   EXPECT_EQ(right[0].type, XCB_KEY_PRESS);
   EXPECT_EQ(right[1].type, XCB_BUTTON_PRESS);
@@ -283,32 +286,30 @@ TEST_F(TiltOnX11, ARouteEntryForTheClassGivesShiftAndWheel) {
   EXPECT_EQ(right[3].detail, right[0].detail);
 
   mouse_->userTilt(-1);
-  const std::vector<Received> left = window.collect();
+  const std::vector<Received> left = window->collect();
   ASSERT_EQ(left.size(), 4u);
   EXPECT_EQ(left[1].detail, 4);
   EXPECT_TRUE(left[1].state & XCB_MOD_MASK_SHIFT);
 
-  TestWindow quiet(display_, "quietapp", "QuietApp");
-  ASSERT_TRUE(quiet.activate());
+  const auto quiet = activeWindow("quietapp", "QuietApp", "Terminal");
+  ASSERT_TRUE(quiet);
   mouse_->userTilt(1);
-  EXPECT_TRUE(quiet.collect().empty());
+  EXPECT_TRUE(quiet->collect().empty());
 }
 
 TEST_F(TiltOnX11, LatencyFromTiltReportToScrollEvent) {
   startService("[routes]\n");
-  TestWindow window(display_, "tiltprobe", "TiltProbe");
-  ASSERT_TRUE(window.ok());
-  window.setTitles("Document", "Document");
-  ASSERT_TRUE(window.activate());
+  const auto window = activeWindow("tiltprobe", "TiltProbe", "Document");
+  ASSERT_TRUE(window);
   std::vector<double> micros;
   for (int i = 0; i < 100; ++i) {
     const auto sent = Clock::now();
     mouse_->userTilt(1);
-    const auto press = window.next(std::chrono::milliseconds(kBoundMs));
+    const auto press = window->next(std::chrono::milliseconds(kBoundMs));
     ASSERT_TRUE(press);
     ASSERT_EQ(press->type, XCB_BUTTON_PRESS);
     micros.push_back(std::chrono::duration<double, std::micro>(press->at - sent).count());
-    const auto release = window.next(std::chrono::milliseconds(kBoundMs));
+    const auto release = window->next(std::chrono::milliseconds(kBoundMs));
     ASSERT_TRUE(release);
   }
   std::sort(micros.begin(), micros.end());

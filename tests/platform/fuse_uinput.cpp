@@ -4,14 +4,14 @@
 #include <fuse3/fuse_lowlevel.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
+
+#include "platform/fuse_mount.h"
 
 namespace vexmo::hid::test {
 namespace {
@@ -19,15 +19,7 @@ namespace {
 constexpr fuse_ino_t kFileInode = 2;
 
 void fillAttr(struct stat& st, fuse_ino_t inode) {
-  std::memset(&st, 0, sizeof st);
-  st.st_ino = inode;
-  if (inode == FUSE_ROOT_ID) {
-    st.st_mode = S_IFDIR | 0755;
-    st.st_nlink = 2;
-  } else {
-    st.st_mode = S_IFCHR | 0660;
-    st.st_nlink = 1;
-  }
+  fillFuseAttr(st, inode, S_IFREG | 0660);
 }
 
 }  // namespace
@@ -45,14 +37,12 @@ struct UinputOps {
     fuse_entry_param e{};
     e.ino = kFileInode;
     fillAttr(e.attr, kFileInode);
-    e.attr.st_mode = S_IFREG | 0660;
     fuse_reply_entry(req, &e);
   }
 
   static void getattr(fuse_req_t req, fuse_ino_t inode, fuse_file_info*) {
     struct stat st;
     fillAttr(st, inode);
-    if (inode == kFileInode) st.st_mode = S_IFREG | 0660;
     fuse_reply_attr(req, &st, 0);
   }
 
@@ -146,14 +136,7 @@ struct UinputOps {
 FuseUinput::FuseUinput(std::string dir) : dir_(std::move(dir)) {}
 
 FuseUinput::~FuseUinput() {
-  if (session_) {
-    fuse_session_exit(session_);
-    const bool unmounted = ::umount2(dir_.c_str(), MNT_DETACH) == 0;
-    if (!unmounted) fuse_session_unmount(session_);
-    if (loop_.joinable()) loop_.join();
-    if (unmounted) fuse_session_unmount(session_);
-    fuse_session_destroy(session_);
-  }
+  mount_.unmount();
 }
 
 bool FuseUinput::start(std::string* error) {
@@ -166,20 +149,7 @@ bool FuseUinput::start(std::string* error) {
     o.ioctl = UinputOps::ioctl;
     return o;
   }();
-  char name[] = "vexmo-uinput-rig";
-  char* argv[] = {name};
-  fuse_args args = FUSE_ARGS_INIT(1, argv);
-  std::filesystem::create_directories(dir_);
-  session_ = fuse_session_new(&args, &ops, sizeof ops, this);
-  fuse_opt_free_args(&args);
-  if (!session_ || fuse_session_mount(session_, dir_.c_str()) != 0) {
-    if (error) *error = "cannot mount a FUSE file system at " + dir_;
-    if (session_) fuse_session_destroy(session_);
-    session_ = nullptr;
-    return false;
-  }
-  loop_ = std::thread([this] { fuse_session_loop(session_); });
-  return true;
+  return mount_.mount(dir_, "vexmo-uinput-rig", ops, this, error);
 }
 
 int FuseUinput::control(int fd, unsigned long request, unsigned long arg) {

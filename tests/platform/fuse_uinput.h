@@ -18,10 +18,9 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-struct fuse_session;
+#include "platform/fuse_mount.h"
 
 namespace vexmo::hid::test {
 
@@ -63,8 +62,7 @@ class FuseUinput {
   mutable std::condition_variable changed_;
   Device device_;
   bool denied_ = false;
-  fuse_session* session_ = nullptr;
-  std::thread loop_;
+  FuseMount mount_;  // last: unmounted before the state it serves goes
 };
 
 }  // namespace vexmo::hid::test

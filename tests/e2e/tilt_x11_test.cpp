@@ -4,9 +4,11 @@
 // notification decoder, addTilt).
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QProcessEnvironment>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,9 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/qt_test_support.h"
 #include "device/notification.h"
-#include "e2e/x_session.h"
 #include "emulator/emulator_backend.h"
 #include "platform/temp_dir.h"
 #include "platform/tilt/tilt_scrolling.h"
@@ -28,11 +28,89 @@
 namespace vexmo::test {
 namespace {
 
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCoreEnvironment);
-
 using Clock = std::chrono::steady_clock;
+// How long any wait may last before it counts as a failure.
+constexpr int kBoundMs = 30000;
 // How long the window waits for events that must not come.
 constexpr auto kQuiet = std::chrono::milliseconds(300);
+
+// Xvfb with openbox, started with fork and exec: the tilt thread's locks are
+// checked under ThreadSanitizer, which loses track of the starting thread's
+// locks after a QProcess start (e2e/x_session.h), so this test does without.
+class XServer {
+ public:
+  ~XServer() {
+    for (pid_t pid : {windowManager_, server_}) {
+      if (pid <= 0) continue;
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+  // The display name, or empty when the server or the window manager did
+  // not come up in time.
+  std::string start() {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::close(out[0]);
+      const std::string fd = std::to_string(out[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1280x1024x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // The server writes its display number once it takes clients.
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd fd{out[0], POLLIN, 0};
+      if (::poll(&fd, 1, 200) <= 0) continue;
+      char buffer[16];
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (number.find('\n') == std::string::npos) return {};
+    const std::string display = ":" + number.substr(0, number.find('\n'));
+
+    windowManager_ = ::fork();
+    if (windowManager_ == 0) {
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The manager announces itself before it manages windows (a window mapped
+    // in between is never managed); its work area and theme are set once it
+    // does.
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto present = [&](const char* name) {
+      xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+          c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+      if (!atom) return false;
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
+      const bool found = reply && reply->type != XCB_ATOM_NONE;
+      std::free(reply);
+      std::free(atom);
+      return found;
+    };
+    bool managed = false;
+    while (!managed && Clock::now() < deadline) {
+      managed = present("_NET_WORKAREA") && present("_OB_THEME");
+      if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    xcb_disconnect(c);
+    return managed ? display : std::string();
+  }
+
+ private:
+  pid_t server_ = -1;
+  pid_t windowManager_ = -1;
+};
 
 struct Received {
   std::uint8_t type = 0;  // XCB_BUTTON_PRESS, XCB_KEY_RELEASE, ...
@@ -99,7 +177,20 @@ class TestWindow {
         drain();
         return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // A window mapped while the manager was still settling may not get the
+      // focus by itself: ask for it the way a pager does.
+      xcb_client_message_event_t request{};
+      request.response_type = XCB_CLIENT_MESSAGE;
+      request.format = 32;
+      request.window = window_;
+      request.type = active;
+      request.data.data32[0] = 2;  // source: a pager
+      request.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(c_, 0, root,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&request));
+      xcb_flush(c_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
@@ -157,8 +248,8 @@ class TestWindow {
 class TiltOnX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(x_.start(QProcessEnvironment::systemEnvironment())) << x_.error();
-    display_ = x_.environment().value("DISPLAY").toStdString();
+    display_ = x_.start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb with openbox did not start";
     std::string error;
     backend_ = emu::createEmulatorBackend("", &error);
     ASSERT_TRUE(backend_) << error;
@@ -205,7 +296,7 @@ class TiltOnX11 : public ::testing::Test {
     return window->activate() ? std::move(window) : nullptr;
   }
 
-  XSession x_;
+  XServer x_;
   std::string display_;
   hid::test::TempDir dir_;
   std::unique_ptr<emu::EmulatorBackend> backend_;

@@ -14,28 +14,27 @@ namespace {
 
 class Service : public TiltScrolling {
  public:
+  // `uinput` or `x11` must be able to send; the virtual pointer goes first.
   Service(std::unique_ptr<TiltOwnerLock> lock, std::unique_ptr<X11Desktop> x11,
           std::unique_ptr<UinputSender> uinput, tilt::RouteTable routes, std::string route)
       : lock_(std::move(lock)),
         x11_(std::move(x11)),
         uinput_(std::move(uinput)),
+        sender_(uinput_ ? static_cast<tilt::ScrollSender&>(*uinput_) : *x11_),
         routes_(std::move(routes)),
         route_(std::move(route)),
-        engine_([this](int direction) { step(direction); }) {}
+        engine_([this](int direction) {
+          tilt::runDesktopStep(x11_.get(), sender_, routes_, direction);
+        }) {}
 
   void addTilt(int amount) override { engine_.add(amount); }
   const std::string& route() const override { return route_; }
 
  private:
-  void step(int direction) {
-    tilt::ScrollSender& sender = uinput_ ? static_cast<tilt::ScrollSender&>(*uinput_)
-                                         : static_cast<tilt::ScrollSender&>(*x11_);
-    tilt::runDesktopStep(x11_.get(), sender, routes_, direction);
-  }
-
   std::unique_ptr<TiltOwnerLock> lock_;
   std::unique_ptr<X11Desktop> x11_;
   std::unique_ptr<UinputSender> uinput_;
+  tilt::ScrollSender& sender_;
   const tilt::RouteTable routes_;
   const std::string route_;
   tilt::TiltEngine engine_;  // last: its thread stops before the rest goes

@@ -2,6 +2,7 @@
 // events it gets while the emulated mouse tilts its wheel; the reports reach
 // the tilt service the way the window hands them over (HID event sink,
 // notification decoder, addTilt).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,6 +56,7 @@ class XServer {
     server_ = ::fork();
     if (server_ == 0) {
       ::close(out[0]);
+      quiet();
       const std::string fd = std::to_string(out[1]);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
                "1280x1024x24", static_cast<char*>(nullptr));
@@ -78,6 +80,7 @@ class XServer {
 
     windowManager_ = ::fork();
     if (windowManager_ == 0) {
+      quiet();
       ::setenv("DISPLAY", display.c_str(), 1);
       ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       ::_exit(127);
@@ -108,6 +111,13 @@ class XServer {
   }
 
  private:
+  // In a child: its messages (displays tried and taken) stay out of the
+  // test's output.
+  static void quiet() {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
+  }
+
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
 };

@@ -50,7 +50,7 @@ class XServer {
 
   // The display name, or empty when the server or the window manager did
   // not come up in time.
-  std::string start() {
+  std::string start(bool withWindowManager = true) {
     int out[2];
     if (::pipe(out) != 0) return {};
     server_ = ::fork();
@@ -77,6 +77,7 @@ class XServer {
     ::close(out[0]);
     if (number.find('\n') == std::string::npos) return {};
     const std::string display = ":" + number.substr(0, number.find('\n'));
+    if (!withWindowManager) return display;
 
     windowManager_ = ::fork();
     if (windowManager_ == 0) {
@@ -164,6 +165,18 @@ class TestWindow {
     }
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(legacyName.size()), legacyName.data());
+    sync();
+  }
+
+  // Without a window manager: a new child of this window takes the input
+  // focus.
+  void focusChild() {
+    const xcb_window_t child = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, child, window_, 10, 10, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c_, child);
+    sync();  // viewable from here on: the focus may go to it
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, child, XCB_CURRENT_TIME);
     sync();
   }
 
@@ -342,6 +355,24 @@ TEST_F(TiltOnX11, TheProbeNamesTheActiveWindow) {
   TestWindow other(display_, "other", "Other");
   ASSERT_TRUE(other.activate());
   EXPECT_EQ(desktop->focusedWindow()->className, "Other");
+}
+
+TEST(TiltOnBareX11, WithoutAWindowManagerTheInputFocusNamesTheWindow) {
+  XServer x;
+  const std::string display = x.start(false);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+  auto desktop = platform::X11Desktop::connect(display);
+  ASSERT_TRUE(desktop);
+  EXPECT_FALSE(desktop->focusedWindow());  // the focus follows the pointer: no window
+  TestWindow window(display, "bare", "Bare");
+  ASSERT_TRUE(window.ok());
+  window.setTitles("Bare window", "Bare window");
+  window.focusChild();  // the child has no WM_CLASS: its parent is named
+  const auto focused = desktop->focusedWindow();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(focused->instanceName, "bare");
+  EXPECT_EQ(focused->className, "Bare");
+  EXPECT_EQ(focused->title, "Bare window");
 }
 
 TEST_F(TiltOnX11, ATiltIsOneHorizontalWheelClickAtTheFocusedWindow) {

@@ -69,8 +69,7 @@ inline constexpr std::uint32_t kMkControl = 0x0008;
 inline constexpr int kWheelNotch = 120;
 // Class names and the title are read into buffers of 100 characters.
 inline constexpr std::size_t kMaxNameLength = 99;
-// A foreground window whose title holds this gets no step (the vendor's own
-// test program).
+// A foreground window whose title holds this gets no step.
 inline constexpr const char* kQuietTitle = "Varn Mouse Test";
 
 // The messages of one step, in the order to post them. Only the sign of

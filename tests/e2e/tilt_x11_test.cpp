@@ -389,7 +389,7 @@ TEST_F(TiltOnX11, ATiltIsOneHorizontalWheelClickAtTheFocusedWindow) {
   EXPECT_TRUE(window->collect().empty());
 }
 
-TEST_F(TiltOnX11, TheVendorsTestProgramGetsNothing) {
+TEST_F(TiltOnX11, AWindowWithTheQuietTitleGetsNothing) {
   startService("[routes]\n");
   TestWindow window(display_, "tiltprobe", "TiltProbe");
   ASSERT_TRUE(window.ok());

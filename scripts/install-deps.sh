@@ -24,6 +24,8 @@ run_packages=(
   libusb-1.0-0-dev libudev-dev
   # X11 input and injection
   libx11-dev libxi-dev libxtst-dev libxext-dev
+  # X11 probe and XTest of the tilt scrolling
+  libxcb1-dev libxcb-xtest0-dev
   # fonts
   fonts-wqy-microhei fonts-dejavu-core
   # manual pages, written at build time from the programs' --help

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/fuse_mount.h"
+
 namespace vexmo::hid::test {
 namespace fs = std::filesystem;
 
@@ -95,15 +97,7 @@ std::vector<std::uint8_t> synthesiseDescriptor(const std::vector<InterfaceInfo>&
 }
 
 void fillAttr(struct stat& st, fuse_ino_t inode) {
-  std::memset(&st, 0, sizeof st);
-  st.st_ino = inode;
-  if (inode == FUSE_ROOT_ID) {
-    st.st_mode = S_IFDIR | 0755;
-    st.st_nlink = 2;
-  } else {
-    st.st_mode = S_IFREG | 0666;
-    st.st_nlink = 1;
-  }
+  fillFuseAttr(st, inode, S_IFREG | 0666);
 }
 
 }  // namespace
@@ -247,17 +241,7 @@ FuseHidraw::FuseHidraw(Backend& backend, std::string sysRoot, std::string devDir
 
 FuseHidraw::~FuseHidraw() {
   backend_.setEventSink({});
-  if (session_) {
-    fuse_session_exit(session_);
-    // Unmounting ends the kernel side, so the loop's read returns; only then
-    // may libfuse close the device the loop was reading (where the lazy
-    // unmount is not allowed, libfuse's own unmount ends the loop instead).
-    const bool unmounted = ::umount2(devDir_.c_str(), MNT_DETACH) == 0;
-    if (!unmounted) fuse_session_unmount(session_);
-    if (loop_.joinable()) loop_.join();
-    if (unmounted) fuse_session_unmount(session_);
-    fuse_session_destroy(session_);
-  }
+  mount_.unmount();
   for (auto& node : nodes_) {
     if (node->poll) fuse_pollhandle_destroy(node->poll);
     for (auto& [fh, handles] : node->opens) {
@@ -281,19 +265,7 @@ bool FuseHidraw::start(std::string* error) {
     o.ioctl = FuseOps::ioctl;
     return o;
   }();
-  char name[] = "vexmo-hidraw-rig";
-  char* argv[] = {name};
-  fuse_args args = FUSE_ARGS_INIT(1, argv);
-  fs::create_directories(devDir_);
-  session_ = fuse_session_new(&args, &ops, sizeof ops, this);
-  fuse_opt_free_args(&args);
-  if (!session_ || fuse_session_mount(session_, devDir_.c_str()) != 0) {
-    if (error) *error = "cannot mount a FUSE file system at " + devDir_;
-    if (session_) fuse_session_destroy(session_);
-    session_ = nullptr;
-    return false;
-  }
-  loop_ = std::thread([this] { fuse_session_loop(session_); });
+  if (!mount_.mount(devDir_, "vexmo-hidraw-rig", ops, this, error)) return false;
   backend_.setEventSink([this](const Event& e) { onEvent(e); });
   return true;
 }

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fuse_mount.h"
 #include "platform/hid/hid_backend.h"
 
-struct fuse_session;
 struct fuse_pollhandle;
 
 namespace vexmo::hid::test {
@@ -56,8 +56,7 @@ class FuseHidraw {
   // Recursive: a backend call made under it may report an event at once.
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<Node>> nodes_;
-  fuse_session* session_ = nullptr;
-  std::thread loop_;
+  FuseMount mount_;
 };
 
 }  // namespace vexmo::hid::test

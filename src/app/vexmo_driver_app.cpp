@@ -53,6 +53,7 @@ int CVexmoDriverApp::InitInstance() {
   std::string folderError, folderNotice;
   const std::filesystem::path folder =
       platform::privateRuntimeFolder(&folderError, &folderNotice).value_or(std::filesystem::path());
+  runtimeFolder_ = folder;
   if (!folderNotice.empty()) std::cerr << "vexmo: " << folderNotice << '\n';
   if (folder.empty()) {
     std::cerr << "vexmo: " << folderError
@@ -100,6 +101,7 @@ int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restore
   options.paths = paths_;
   options.hideAtStart = hideAtStart_;
   options.showTip = showTip_;
+  options.runtimeFolder = runtimeFolder_;
   options.endProgram = [this] {
     allowClose();
     QCoreApplication::quit();

@@ -50,6 +50,7 @@ class CVexmoDriverApp {
   std::optional<std::string> hidSource_;
   bool hideAtStart_ = false;
   bool showTip_ = false;
+  std::filesystem::path runtimeFolder_;
   std::atomic<bool> closeAllowed_{false};
 };
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cstdio>
 
 #include "app/commands/dispatch.h"
 #include "app/commands/presenter_services.h"
@@ -172,9 +173,28 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   armTimer(kEditBoxTimer, kEditBoxFirstMs);
   if (options_.showTip) armTimer(kBalloonTimer, kBalloonAfterMs);
 
-  // Notices of the backend come on its own thread; the window handles them here.
+  // One process of the session scrolls with the tilt: the first to take it.
+  if (!options_.runtimeFolder.empty()) {
+    std::string why;
+    tilt_ = platform::startTiltScrolling(
+        platform::tiltSetup(options_.paths, options_.runtimeFolder), &why);
+    if (!tilt_) std::fprintf(stderr, "vexmo: no tilt scrolling: %s\n", why.c_str());
+  }
+
+  // Notices of the backend come on its own thread: tilts go to tilt scrolling
+  // from there, everything else is handled on the interface thread.
   QPointer<CVexmoDriverDlg> self(this);
-  backend_.setEventSink([self](const hid::Event& event) {
+  platform::TiltScrolling* tilt = tilt_.get();
+  backend_.setEventSink([self, tilt](const hid::Event& event) {
+    if (event.kind == hid::Event::Kind::Input && tilt != nullptr) {
+      const std::optional<device::Notification> notification =
+          device::parseNotification(event.report);
+      if (const auto* step =
+              notification ? std::get_if<device::TiltStep>(&*notification) : nullptr) {
+        tilt->addTilt(step->step);
+        return;
+      }
+    }
     postToUi(self.data(), [self, event] {
       if (self) self->onDeviceEvent(event);
     });

@@ -32,6 +32,7 @@
 #include "platform/desktop/data_paths.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/input/desktop_input.h"
+#include "platform/tilt/tilt_scrolling.h"
 #include "settings/settings_session.h"
 #include "skin/skin_host.h"
 #include "skin/skin_manager.h"
@@ -60,6 +61,9 @@ struct WindowOptions {
   std::function<void()> endProgram;
   // The window's questions, messages and file choices; null: its own dialogs.
   UserPrompts* prompts = nullptr;
+  // The user's private runtime folder, where tilt scrolling takes its ownership
+  // lock; empty: no tilt scrolling.
+  std::filesystem::path runtimeFolder;
 };
 
 class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private macro::InputSink {
@@ -183,6 +187,8 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   std::unique_ptr<CommandContext> context_;
   std::unique_ptr<MacroPageCommands> macroPage_;
   std::unique_ptr<platform::DesktopInput> desktopInput_;
+  // Read by the backend's event thread; outlives the event sink.
+  std::unique_ptr<platform::TiltScrolling> tilt_;
   QSocketNotifier* desktopNotifier_ = nullptr;
   int desktopButtons_ = 0;
 

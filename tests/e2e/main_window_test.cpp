@@ -246,5 +246,46 @@ TEST_F(MainWindowE2E, EscapeAndTheWindowManagersCloseHideOnlyAndSigtermEndsClean
   EXPECT_TRUE(TrayIcon().empty());
 }
 
+TEST_F(MainWindowE2E, TiltsOfTheMouseScrollTheFocusedWindowWhileHidden) {
+  const QString socket = QString::fromStdString((scratch_.path() / "mouse.sock").string());
+  QProcess emu;
+  emu.setProcessEnvironment(x_.environment());
+  emu.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  emu.start(VEXMO_BIN_DIR "/vexmo-emu", {"--listen", socket});
+  ASSERT_TRUE(emu.waitForStarted(kBoundMs));
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket.toStdString()); }));
+  Start({"/hide", "--hid", "remote:" + socket});
+  ASSERT_TRUE(eventually([&] { return !TrayIcon().empty(); }));
+
+  // A window of the test's own takes the focus and records the buttons it gets.
+  const Window target = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 100, 300,
+                                            200, 0, 0, 0xFFFFFF);
+  XStoreName(display_, target, "tilt target");
+  XSelectInput(display_, target, ButtonPressMask | ButtonReleaseMask);
+  XMapWindow(display_, target);
+  XSync(display_, False);
+  Xdo({"windowactivate", "--sync", QString::number(target)});
+
+  const auto nextPress = [&]() -> int {
+    int button = 0;
+    eventually([&] {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == ButtonPress) button = static_cast<int>(event.xbutton.button);
+      }
+      return button != 0;
+    });
+    return button;
+  };
+  emu.write("tilt 0 1\n");
+  EXPECT_EQ(nextPress(), 7);  // right: one horizontal step to the right
+  emu.write("tilt 0 -1\n");
+  EXPECT_EQ(nextPress(), 6);
+
+  emu.write("quit\n");
+  emu.waitForFinished(kBoundMs);
+}
+
 }  // namespace
 }  // namespace vexmo::test

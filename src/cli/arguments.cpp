@@ -20,6 +20,7 @@ constexpr int kMaxDpi = 0xFFFF;
 constexpr int kLastSlot = settings::kMacroSlotCount - 1;
 constexpr int kLastPosition = settings::kPositionCount - 1;
 constexpr int kMostMice = 999;
+constexpr int kLongestWait = 86400;
 
 const Operand kProfile{"P", Kind::Number, 1, settings::kProfileCount};
 const Operand kLevel{"L", Kind::Number, 1, settings::kDpiLevelCount};
@@ -217,6 +218,11 @@ class Parser {
     app_.add_option("--device", device_, "index of the mouse in the list (default 0)")
         ->type_name("N")
         ->check(numberIn(0, kMostMice));
+    app_.add_option("--wait", wait_,
+                    "seconds to wait for a mouse another Vexmo program is using (default: "
+                    "as long as it takes)")
+        ->type_name("SECONDS")
+        ->check(numberIn(0, kLongestWait));
     app_.add_flag("--json", invocation_.json, "print one JSON document on standard output");
     app_.add_flag("--yes", invocation_.yes, "answer the questions with yes");
     app_.require_subcommand(1);
@@ -266,6 +272,7 @@ class Parser {
     }
     if (app_.count("--hid") > 0) invocation_.hidSource = hid_;
     if (!device_.empty()) invocation_.device = static_cast<std::size_t>(*parseNumber(device_));
+    if (!wait_.empty()) invocation_.waitSeconds = static_cast<int>(*parseNumber(wait_));
     return invocation_;
   }
 
@@ -378,6 +385,7 @@ class Parser {
   Invocation invocation_;
   std::string hid_;
   std::string device_;
+  std::string wait_;
   std::vector<std::string> topic_;
   std::deque<std::string> text_;  // the values CLI11 stores; a deque keeps them in place
   std::map<std::string_view, CLI::App*> groups_;

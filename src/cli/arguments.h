@@ -73,6 +73,7 @@ const CommandSpec& commandSpec(CommandId id);
 struct Invocation {
   std::optional<std::string> hidSource;  // --hid
   std::size_t device = 0;                // --device
+  std::optional<int> waitSeconds;        // --wait; none: no limit
   bool json = false;                     // --json
   bool yes = false;                      // --yes
   CommandId command = CommandId::List;

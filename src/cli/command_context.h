@@ -3,6 +3,7 @@
 // session over the shared settings cache, as the window holds them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,10 @@ class CommandContext {
   CommandContext(const Invocation& invocation, Console& console, hid::Backend& backend,
                  Pacer& pacer, const Environment& env);
 
-  // Discovers the mice and picks the one --device names. kExitSuccess, or
-  // kExitNoMouse after saying so.
+  // Discovers the mice and picks the one --device names, then keeps other
+  // Vexmo programs away from it until the command ends. kExitSuccess,
+  // kExitNoMouse after saying so, or kExitFailure when the wait for another
+  // program (--wait) ran out.
   int selectMouse();
   // The system's "device not found" text and why discovery left interfaces
   // out (an interface that could not be opened); kExitNoMouse.
@@ -64,7 +67,14 @@ class CommandContext {
   settings::SettingsSession session;
 
  private:
+  // Waits for the mouse another program is using: says so once after a
+  // second, gives up after --wait seconds (and from then on at once).
+  bool waitForMouse(int waitedMs);
+
   std::optional<device::_DEVICE_> mouse_;
+  std::unique_ptr<hid::AccessLock> hold_;
+  bool toldWaiting_ = false;  // guarded by the device-access lock, like the two below
+  bool gaveUp_ = false;
 };
 
 // Why FILE cannot be read, or written, in the system's words ("cannot read
@@ -95,5 +105,7 @@ std::string settingsText(CommandContext& context);
 Json macroMemoryJson(const settings::MacroTable& table);
 Json macroTableJson(const settings::MacroTable& table);
 std::string macroTableText(const settings::MacroTable& table);
+// What the listing says of a directory entry outside the macro area.
+std::string damagedSlotText(int slot);
 
 }  // namespace vexmo::cli

@@ -88,10 +88,29 @@ CommandContext::CommandContext(const Invocation& invocation_, Console& console_,
       bar(console_),
       progress(&bar),
       lib(backend_, pacer_, false),
-      session(lib, shared, view, progress, sessionOptions(words, env)) {}
+      session(lib, shared, view, progress, sessionOptions(words, env)) {
+  lib.setAccessWait([this](int waitedMs) { return waitForMouse(waitedMs); });
+}
+
+bool CommandContext::waitForMouse(int waitedMs) {
+  constexpr int kQuietWaitMs = 1000;
+  if (gaveUp_) return false;
+  const auto& limit = invocation.waitSeconds;
+  if (limit && waitedMs >= *limit * 1000) {
+    console.err << "vexmoctl: the mouse was still in use after " << *limit << " s (--wait)\n";
+    gaveUp_ = true;
+    return false;
+  }
+  if (!toldWaiting_ && waitedMs >= kQuietWaitMs) {
+    console.err << "vexmoctl: another Vexmo program is using the mouse; waiting for it\n";
+    toldWaiting_ = true;
+  }
+  return true;
+}
 
 int CommandContext::selectMouse() {
   lib.rediscover();
+  if (gaveUp_) return kExitFailure;
   const auto devices = lib.devices();
   if (devices.empty()) return noMouse();
   if (invocation.device >= devices.size()) {
@@ -100,7 +119,8 @@ int CommandContext::selectMouse() {
     return kExitNoMouse;
   }
   mouse_ = devices[invocation.device];
-  return kExitSuccess;
+  hold_ = lib.holdAcrossProcesses(mouse_->path);
+  return hold_ ? kExitSuccess : kExitFailure;
 }
 
 int CommandContext::noMouse() {

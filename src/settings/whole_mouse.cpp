@@ -137,6 +137,9 @@ bool SettingsSession::restoreSettings(UserPrompts& prompts) {
   const BackupContents& backup = parsed.contents;
   const std::string p = path();
 
+  // No other program talks to the mouse until it holds the whole of it again.
+  const auto access = lib_.access(p);
+  if (!access) return false;
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 
@@ -189,6 +192,9 @@ bool SettingsSession::resetSettings(UserPrompts& prompts) {
   const int dpiStep = shared_.cache().dpiStep;
   const int memorySize = shared_.cache().memorySize;
 
+  // No other program talks to the mouse until it holds the whole of it again.
+  const auto access = lib_.access(p);
+  if (!access) return false;
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <thread>
 
 #include "platform/event_collector.h"
@@ -205,6 +206,24 @@ TEST(RemoteBackend, UnreachableSourceNamesTheSocket) {
   EXPECT_EQ(backend.open(kVendor.path, &error), kInvalidHandle);
   EXPECT_NE(error.find(dir / "nobody"), std::string::npos) << error;
   EXPECT_TRUE(backend.enumerate().empty());
+}
+
+// Two backends stand for two processes: every client of one socket shares the
+// lock file beside it.
+TEST(RemoteBackend, TheAccessLockIsAnFlockBesideTheSocket) {
+  TempDir dir;
+  const std::string socket = (dir.path() / "mouse.sock").string();
+  RemoteBackend first(socket), second(socket), elsewhere((dir.path() / "other.sock").string());
+  auto held = first.tryLockAccess(kVendor.path);
+  ASSERT_TRUE(held.hold);
+  EXPECT_TRUE(first.tryLockAccess(kMouse.path).hold);
+  const auto other = second.tryLockAccess(kMouse.path);
+  EXPECT_FALSE(other.hold);
+  EXPECT_TRUE(other.busy);
+  EXPECT_TRUE(elsewhere.tryLockAccess(kVendor.path).hold);
+  held.hold.reset();
+  EXPECT_TRUE(second.tryLockAccess(kVendor.path).hold);
+  EXPECT_TRUE(std::filesystem::exists(socket + ".lock"));
 }
 
 TEST(RemoteBackend, EventLinesReachTheSinkAndBadOnesAreSkipped) {

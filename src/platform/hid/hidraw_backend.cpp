@@ -281,6 +281,24 @@ Handle HidrawBackend::open(const std::string& path, std::string* error) {
   return handle;
 }
 
+AccessAttempt HidrawBackend::tryLockAccess(const std::string& path) {
+  std::string devNode;
+  {
+    std::unique_lock lock(mutex_);
+    if (!nodeOfLocked(path)) {
+      lock.unlock();
+      auto nodes = scan();
+      lock.lock();
+      nodes_ = std::move(nodes);
+    }
+    const Node* node = nodeOfLocked(path);
+    if (!node) return {};
+    devNode = (fs::path(options_.devRoot) / node->name).string();
+  }
+  // The node itself: every program that opens the mouse sees the same file.
+  return locks_.tryTake(devNode, O_RDONLY);
+}
+
 void HidrawBackend::close(Handle handle) {
   std::lock_guard lock(mutex_);
   handles_.erase(handle);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/hid/file_lock.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/unix_socket.h"
 
@@ -58,6 +59,8 @@ class HidrawBackend final : public Backend {
   bool setFeature(Handle handle, std::span<const std::uint8_t> report) override;
   bool getFeature(Handle handle, std::span<std::uint8_t> report) override;
   std::optional<std::vector<std::uint8_t>> indexedString(Handle handle, int index) override;
+  // An flock on the hidraw node of the interface.
+  AccessAttempt tryLockAccess(const std::string& path) override;
   void setEventSink(EventSink sink) override;
 
   // Reads sysfs again and reports the interfaces that came and went since the
@@ -95,6 +98,7 @@ class HidrawBackend final : public Backend {
   std::set<std::string> announced_;  // paths present at the last look, for arrival and removal
   std::map<Handle, OpenNode> handles_;
   Handle nextHandle_ = 1;
+  FileLocks locks_;
 
   std::recursive_mutex sinkMutex_;
   EventSink sink_;

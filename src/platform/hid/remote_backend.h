@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/hid/file_lock.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/unix_socket.h"
 
@@ -31,6 +32,9 @@ class RemoteBackend final : public Backend {
   bool setFeature(Handle handle, std::span<const std::uint8_t> report) override;
   bool getFeature(Handle handle, std::span<std::uint8_t> report) override;
   std::optional<std::vector<std::uint8_t>> indexedString(Handle handle, int index) override;
+  // An flock on "<socket path>.lock": one lock for every mouse behind the
+  // socket, shared by every client of this machine.
+  AccessAttempt tryLockAccess(const std::string& path) override;
   void setEventSink(EventSink sink) override;
 
  private:
@@ -52,6 +56,7 @@ class RemoteBackend final : public Backend {
   void deliver(const Event& event);
 
   const std::string socketPath_;
+  FileLocks locks_;
 
   std::mutex commandMutex_;
   UniqueFd command_;

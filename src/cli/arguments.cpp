@@ -9,6 +9,7 @@
 #include "common/version.h"
 #include "settings/settings_cache.h"
 #include "settings/settings_model.h"
+#include "settings/snapshot.h"
 
 namespace vexmo::cli {
 
@@ -25,6 +26,7 @@ constexpr int kLongestWait = 86400;
 const Operand kProfile{"P", Kind::Number, 1, settings::kProfileCount};
 const Operand kLevel{"L", Kind::Number, 1, settings::kDpiLevelCount};
 const Operand kSlot{"SLOT", Kind::Number, 0, kLastSlot};
+const Operand kSnapshot{"N", Kind::Number, 1, static_cast<int>(settings::kSnapshotsKept)};
 
 const std::vector<CommandSpec>& commands() {
   static const std::vector<CommandSpec> table{
@@ -125,6 +127,23 @@ const std::vector<CommandSpec>& commands() {
        {},
        kOptionImage,
        "writes a firmware image into a controller left in its loader by an interrupted upgrade"},
+      {CommandId::SnapshotList,
+       "snapshot list",
+       {},
+       0,
+       "the snapshots of the mouse, newest first (saved before every operation that overwrites "
+       "what the user made)"},
+      {CommandId::SnapshotShow, "snapshot show", {kSnapshot}, 0, "what snapshot N holds"},
+      {CommandId::SnapshotRestore,
+       "snapshot restore",
+       {kSnapshot},
+       0,
+       "writes snapshot N back into the mouse and checks it by reading everything again"},
+      {CommandId::SnapshotSave,
+       "snapshot save",
+       {{"FILE"}},
+       0,
+       "saves a snapshot of the mouse to FILE"},
   };
   return table;
 }
@@ -137,6 +156,7 @@ constexpr Group kGroups[] = {
     {"set", "change one setting of the mouse"},
     {"macro", "the macro memory and macro files"},
     {"firmware", "the firmware of the mouse's controller"},
+    {"snapshot", "the snapshots of the mouse: its whole memory and settings"},
 };
 
 constexpr int kRates[] = {1000, 500, 333, 250, 200, 166, 142, 125};

@@ -37,6 +37,10 @@ enum class CommandId {
   Reset,
   FirmwareUpgrade,
   FirmwareRecover,
+  SnapshotList,
+  SnapshotShow,
+  SnapshotRestore,
+  SnapshotSave,
 };
 
 // Options a command accepts besides the global ones.

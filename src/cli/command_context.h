@@ -3,6 +3,7 @@
 // session over the shared settings cache, as the window holds them.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ class CommandContext {
   // read. kExitFailure when the mouse does not keep the tag.
   int connect();
 
+  // Saves a snapshot of the mouse before `operation` overwrites what the
+  // user made (once per command; connects first when the command has not).
+  // kExitSuccess, or kExitFailure after saying why none could be saved.
+  int snapshotFirst(std::string_view operation);
+
   // Prints "vexmoctl: TEXT" on standard error and returns kExitFailure.
   int fail(std::string_view text);
   int usage(std::string_view text);
@@ -50,6 +56,7 @@ class CommandContext {
                             std::string_view what);
 
   const std::string& path() const { return mouse_->path; }
+  const std::filesystem::path& snapshotFolder() const { return snapshotFolder_; }
   const device::_DEVICE_& mouse() const { return *mouse_; }
 
   const Invocation& invocation;
@@ -73,6 +80,9 @@ class CommandContext {
 
   std::optional<device::_DEVICE_> mouse_;
   std::unique_ptr<hid::AccessLock> hold_;
+  bool connected_ = false;
+  bool snapshotSaved_ = false;
+  std::filesystem::path snapshotFolder_;
   bool toldWaiting_ = false;  // guarded by the device-access lock, like the two below
   bool gaveUp_ = false;
 };
@@ -96,6 +106,7 @@ int runMacro(CommandContext& context);
 int runWholeMouse(CommandContext& context);
 int runFirmwareUpgrade(CommandContext& context);
 int runFirmwareRecover(CommandContext& context);
+int runSnapshot(CommandContext& context);
 
 // The settings of the connected mouse as `show` prints them.
 Json settingsJson(CommandContext& context);
@@ -105,6 +116,8 @@ std::string settingsText(CommandContext& context);
 Json macroMemoryJson(const settings::MacroTable& table);
 Json macroTableJson(const settings::MacroTable& table);
 std::string macroTableText(const settings::MacroTable& table);
+// "0x1F00".
+std::string hex4(int value);
 // What the listing says of a directory entry outside the macro area.
 std::string damagedSlotText(int slot);
 

@@ -143,6 +143,8 @@ int runMacro(CommandContext& c) {
   // The tool prints the table itself; the window's memory view is not needed.
   macro::MacroMemoryView view;
   macro::MacroMemory memory(c.lib, c.path(), c.shared, c.progress, view, c.words);
+  memory.setBeforeOverwrite(
+      [&c](std::string_view operation) { return c.snapshotFirst(operation) == kExitSuccess; });
   const settings::MacroTable table = c.shared.macros();
   const auto held = [&](int k) { return !table.slots[static_cast<std::size_t>(k)].empty(); };
   // A directory read only in part would be written over where the unread

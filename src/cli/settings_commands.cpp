@@ -15,12 +15,6 @@ using settings::kDpiLevelCount;
 using settings::kPositionCount;
 using settings::kProfileCount;
 
-std::string hex4(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFF);
-  return text;
-}
-
 Json buttonJson(int position, settings::ButtonSetting b, const std::string& label) {
   return Json{{"position", position},
               {"status", static_cast<int>(b.status)},
@@ -156,6 +150,12 @@ int setButton(CommandContext& c, int profile, int position, const std::string& f
 }
 
 }  // namespace
+
+std::string hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFF);
+  return text;
+}
 
 std::string damagedSlotText(int slot) {
   return "damaged entry (vexmoctl macro remove " + std::to_string(slot) + " clears it)";

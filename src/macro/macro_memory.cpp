@@ -81,7 +81,8 @@ int findMacroSpace(const MacroTable& table, int size, int slot) {
       long limit = end - 1;
       for (int k = 0; k < kSlotCount; ++k) {
         const auto& s = slotAt(table, k);
-        if (k != slot && !s.empty() && table.fits(s) && s.start > start) limit = std::min<long>(limit, s.start - 1L);
+        if (k != slot && !s.empty() && table.fits(s) && s.start > start)
+          limit = std::min<long>(limit, s.start - 1L);
       }
       return limit - start + 1 >= n ? static_cast<int>(start) : -1;
     }
@@ -210,9 +211,10 @@ bool MacroMemory::writeMacroToSlot(int slot, std::span<const std::uint8_t> body,
   const int found = findMacroSpace(table, n, slot);
   if (found < 0) return false;
   const auto address = static_cast<std::uint16_t>(found);
-  progress_.showIfHidden();
 
   const MacroSlot old = slotAt(table, slot);
+  if (!old.empty() && !allowOverwrite("macro overwrite")) return false;
+  progress_.showIfHidden();
   MacroSlot updated = old;
   if (old.empty()) updated.name = unknownMacroName(table, slot, words_);
   updated.start = address;
@@ -285,7 +287,7 @@ bool MacroMemory::removeMacro(int slot) {
   if (!access) return false;
   const auto table = shared_.macros();
   const auto old = slotAt(table, slot);
-  if (!table.complete || old.empty()) return false;
+  if (!table.complete || old.empty() || !allowOverwrite("macro removal")) return false;
   if (!writeMacroDirectoryEntry(slot, kNoAddress, kNoAddress, "")) return false;
   shared_.updateMacros([&](MacroTable& t) {
     if (t.fits(old)) t.free += old.size();
@@ -353,6 +355,7 @@ std::optional<int> MacroMemory::defragmentMacroMemory(int targetSlot,
     used += s.size();
   }
   if (used > table.total) return std::nullopt;
+  if (!allowOverwrite("defragmentation")) return std::nullopt;
 
   progress_.showIfHidden();
   std::array<Moved, kSlotCount> moved;
@@ -438,6 +441,10 @@ std::optional<std::vector<MacroInstruction>> MacroMemory::loadMacroFromSlot(int 
   progress_.hide();
   if (!ok) return std::nullopt;
   return walkMacroBody(bytes);
+}
+
+bool MacroMemory::allowOverwrite(std::string_view operation) const {
+  return !beforeOverwrite_ || beforeOverwrite_(operation);
 }
 
 void MacroMemory::updateMemoryInfo() {

@@ -131,6 +131,14 @@ class MacroMemory {
   // Refreshes "memory info" and "memory process bar".
   void updateMemoryInfo();
 
+  // Called before the first write of an operation that overwrites or moves
+  // macros the user made (a write into a held slot, a removal, a
+  // defragmentation), with the operation's name; false stops it with
+  // nothing written. The program saves a snapshot of the mouse here.
+  void setBeforeOverwrite(std::function<bool(std::string_view operation)> hook) {
+    beforeOverwrite_ = std::move(hook);
+  }
+
   // A library macro dropped onto a memory row: the checks and questions,
   // then (answer Write) the file's body written with the file pattern. A
   // file that is not a whole macro file shows "invalid format !!" and
@@ -146,6 +154,7 @@ class MacroMemory {
   bool writeButton(int profile, int position, bool assigned, std::uint16_t code);
   int shownProfile() const;
   void finish();
+  bool allowOverwrite(std::string_view operation) const;
 
   device::gmlib& lib_;
   std::string path_;
@@ -153,6 +162,7 @@ class MacroMemory {
   settings::Progress& progress_;
   MacroMemoryView& view_;
   const i18n::LanguageTables& words_;
+  std::function<bool(std::string_view)> beforeOverwrite_;
 };
 
 }  // namespace vexmo::macro

@@ -37,7 +37,9 @@ class BinaryTest : public testing::CliFolderTest {
   Outcome vexmoctl(const std::string& args, const std::string& environment = "") {
     const auto out = folder_ / "stdout";
     const auto err = folder_ / "stderr";
-    const std::string command = environment + " '" + kBin + "/vexmoctl' " + args + " >'" +
+    // Snapshots go to the test's folder, not the user's.
+    const std::string command = "XDG_STATE_HOME='" + (folder_ / "state").string() + "' " +
+                                environment + " '" + kBin + "/vexmoctl' " + args + " >'" +
                                 out.string() + "' 2>'" + err.string() + "' </dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};

@@ -233,8 +233,7 @@ TEST_F(MacroCommandTest, AFailedDirectoryReadStopsEveryMacroWrite) {
     std::string err;
   };
   const Case cases[] = {
-      {{"macro", "import", macroFile("big.mf", std::vector<std::uint8_t>(40, 0x04)), "10",
-        "--yes"},
+      {{"macro", "import", macroFile("big.mf", std::vector<std::uint8_t>(40, 0x04)), "10", "--yes"},
        "vexmoctl: error"},
       {{"macro", "remove", "1", "--yes"}, "vexmoctl: error"},
       {{"macro", "defrag", "--yes"}, "vexmoctl: error"},

@@ -87,6 +87,9 @@ class HidrawBackend final : public Backend {
   std::map<std::string, Node> scan() const;  // by node name
   std::vector<InterfaceInfo> listLocked() const;
   const Node* nodeOfLocked(const std::string& path) const;
+  // The node of `path`, reading sysfs again (without the lock) when it is
+  // not known yet.
+  const Node* nodeOrRescanLocked(std::unique_lock<std::mutex>& lock, const std::string& path);
   void deliver(const Event& event);
   void monitorLoop();
   void wake();

@@ -9,6 +9,7 @@
 #include "common/version.h"
 #include "settings/settings_cache.h"
 #include "settings/settings_model.h"
+#include "settings/snapshot.h"
 
 namespace vexmo::cli {
 
@@ -20,10 +21,12 @@ constexpr int kMaxDpi = 0xFFFF;
 constexpr int kLastSlot = settings::kMacroSlotCount - 1;
 constexpr int kLastPosition = settings::kPositionCount - 1;
 constexpr int kMostMice = 999;
+constexpr int kLongestWait = 86400;
 
 const Operand kProfile{"P", Kind::Number, 1, settings::kProfileCount};
 const Operand kLevel{"L", Kind::Number, 1, settings::kDpiLevelCount};
 const Operand kSlot{"SLOT", Kind::Number, 0, kLastSlot};
+const Operand kSnapshot{"N", Kind::Number, 1, static_cast<int>(settings::kSnapshotsKept)};
 
 const std::vector<CommandSpec>& commands() {
   static const std::vector<CommandSpec> table{
@@ -124,6 +127,23 @@ const std::vector<CommandSpec>& commands() {
        {},
        kOptionImage,
        "writes a firmware image into a controller left in its loader by an interrupted upgrade"},
+      {CommandId::SnapshotList,
+       "snapshot list",
+       {},
+       0,
+       "the snapshots of the mouse, newest first (saved before every operation that overwrites "
+       "what the user made)"},
+      {CommandId::SnapshotShow, "snapshot show", {kSnapshot}, 0, "what snapshot N holds"},
+      {CommandId::SnapshotRestore,
+       "snapshot restore",
+       {kSnapshot},
+       0,
+       "writes snapshot N back into the mouse and checks it by reading everything again"},
+      {CommandId::SnapshotSave,
+       "snapshot save",
+       {{"FILE"}},
+       0,
+       "saves a snapshot of the mouse to FILE"},
   };
   return table;
 }
@@ -136,6 +156,7 @@ constexpr Group kGroups[] = {
     {"set", "change one setting of the mouse"},
     {"macro", "the macro memory and macro files"},
     {"firmware", "the firmware of the mouse's controller"},
+    {"snapshot", "the snapshots of the mouse: its whole memory and settings"},
 };
 
 constexpr int kRates[] = {1000, 500, 333, 250, 200, 166, 142, 125};
@@ -217,6 +238,11 @@ class Parser {
     app_.add_option("--device", device_, "index of the mouse in the list (default 0)")
         ->type_name("N")
         ->check(numberIn(0, kMostMice));
+    app_.add_option("--wait", wait_,
+                    "seconds to wait for a mouse another Vexmo program is using (default: "
+                    "as long as it takes)")
+        ->type_name("SECONDS")
+        ->check(numberIn(0, kLongestWait));
     app_.add_flag("--json", invocation_.json, "print one JSON document on standard output");
     app_.add_flag("--yes", invocation_.yes, "answer the questions with yes");
     app_.require_subcommand(1);
@@ -266,6 +292,7 @@ class Parser {
     }
     if (app_.count("--hid") > 0) invocation_.hidSource = hid_;
     if (!device_.empty()) invocation_.device = static_cast<std::size_t>(*parseNumber(device_));
+    if (!wait_.empty()) invocation_.waitSeconds = static_cast<int>(*parseNumber(wait_));
     return invocation_;
   }
 
@@ -378,6 +405,7 @@ class Parser {
   Invocation invocation_;
   std::string hid_;
   std::string device_;
+  std::string wait_;
   std::vector<std::string> topic_;
   std::deque<std::string> text_;  // the values CLI11 stores; a deque keeps them in place
   std::map<std::string_view, CLI::App*> groups_;

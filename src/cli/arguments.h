@@ -37,6 +37,10 @@ enum class CommandId {
   Reset,
   FirmwareUpgrade,
   FirmwareRecover,
+  SnapshotList,
+  SnapshotShow,
+  SnapshotRestore,
+  SnapshotSave,
 };
 
 // Options a command accepts besides the global ones.
@@ -73,6 +77,7 @@ const CommandSpec& commandSpec(CommandId id);
 struct Invocation {
   std::optional<std::string> hidSource;  // --hid
   std::size_t device = 0;                // --device
+  std::optional<int> waitSeconds;        // --wait; none: no limit
   bool json = false;                     // --json
   bool yes = false;                      // --yes
   CommandId command = CommandId::List;

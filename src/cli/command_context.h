@@ -3,6 +3,8 @@
 // session over the shared settings cache, as the window holds them.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +25,10 @@ class CommandContext {
   CommandContext(const Invocation& invocation, Console& console, hid::Backend& backend,
                  Pacer& pacer, const Environment& env);
 
-  // Discovers the mice and picks the one --device names. kExitSuccess, or
-  // kExitNoMouse after saying so.
+  // Discovers the mice and picks the one --device names, then keeps other
+  // Vexmo programs away from it until the command ends. kExitSuccess,
+  // kExitNoMouse after saying so, or kExitFailure when the wait for another
+  // program (--wait) ran out.
   int selectMouse();
   // The system's "device not found" text and why discovery left interfaces
   // out (an interface that could not be opened); kExitNoMouse.
@@ -32,6 +36,11 @@ class CommandContext {
   // selectMouse, then the window's connect: a new connection tag and the full
   // read. kExitFailure when the mouse does not keep the tag.
   int connect();
+
+  // Saves a snapshot of the mouse before `operation` overwrites what the
+  // user made (once per command; connects first when the command has not).
+  // kExitSuccess, or kExitFailure after saying why none could be saved.
+  int snapshotFirst(std::string_view operation);
 
   // Prints "vexmoctl: TEXT" on standard error and returns kExitFailure.
   int fail(std::string_view text);
@@ -47,6 +56,7 @@ class CommandContext {
                             std::string_view what);
 
   const std::string& path() const { return mouse_->path; }
+  const std::filesystem::path& snapshotFolder() const { return snapshotFolder_; }
   const device::_DEVICE_& mouse() const { return *mouse_; }
 
   const Invocation& invocation;
@@ -64,7 +74,17 @@ class CommandContext {
   settings::SettingsSession session;
 
  private:
+  // Waits for the mouse another program is using: says so once after a
+  // second, gives up after --wait seconds (and from then on at once).
+  bool waitForMouse(int waitedMs);
+
   std::optional<device::_DEVICE_> mouse_;
+  std::unique_ptr<hid::AccessLock> hold_;
+  bool connected_ = false;
+  bool snapshotSaved_ = false;
+  std::filesystem::path snapshotFolder_;
+  bool toldWaiting_ = false;  // guarded by the device-access lock, like the two below
+  bool gaveUp_ = false;
 };
 
 // Why FILE cannot be read, or written, in the system's words ("cannot read
@@ -86,6 +106,7 @@ int runMacro(CommandContext& context);
 int runWholeMouse(CommandContext& context);
 int runFirmwareUpgrade(CommandContext& context);
 int runFirmwareRecover(CommandContext& context);
+int runSnapshot(CommandContext& context);
 
 // The settings of the connected mouse as `show` prints them.
 Json settingsJson(CommandContext& context);
@@ -95,5 +116,9 @@ std::string settingsText(CommandContext& context);
 Json macroMemoryJson(const settings::MacroTable& table);
 Json macroTableJson(const settings::MacroTable& table);
 std::string macroTableText(const settings::MacroTable& table);
+// "0x1F00".
+std::string hex4(int value);
+// What the listing says of a directory entry outside the macro area.
+std::string damagedSlotText(int slot);
 
 }  // namespace vexmo::cli

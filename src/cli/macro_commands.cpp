@@ -38,6 +38,9 @@ int slotOperand(const std::string& text) {
   return static_cast<int>(*parseNumber(text));
 }
 
+constexpr std::string_view kIncompleteDirectoryText =
+    "the macro directory could not be read completely";
+
 int emptySlot(CommandContext& c, int slot) {
   return c.fail("macro slot " + std::to_string(slot) + " is empty");
 }
@@ -146,17 +149,29 @@ int runMacro(CommandContext& c) {
   // The tool prints the table itself; the window's memory view is not needed.
   macro::MacroMemoryView view;
   macro::MacroMemory memory(c.lib, c.path(), c.shared, c.progress, view, c.words);
+  memory.setBeforeOverwrite(
+      [&c](std::string_view operation) { return c.snapshotFirst(operation) == kExitSuccess; });
   const settings::MacroTable table = c.shared.macros();
   const auto held = [&](int k) { return !table.slots[static_cast<std::size_t>(k)].empty(); };
+  // A directory read only in part would be written over where the unread
+  // entries lie: nothing is placed, moved or removed from it.
+  const bool placesMacros = inv.command == CommandId::MacroImport ||
+                            inv.command == CommandId::MacroRemove ||
+                            inv.command == CommandId::MacroDefrag;
+  if (!table.complete && placesMacros) return c.fail("error");
 
   switch (inv.command) {
     case CommandId::MacroList:
       c.print(Json{{"macroMemory", macroMemoryJson(table)}, {"macros", macroTableJson(table)}},
               macroTableText(table));
+      if (!table.complete) return c.fail(kIncompleteDirectoryText);
       return kExitSuccess;
     case CommandId::MacroShow:
     case CommandId::MacroExport: {
       if (!held(*slot)) return emptySlot(c, *slot);
+      if (!table.fits(table.slots[static_cast<std::size_t>(*slot)])) {
+        return c.fail("macro slot " + std::to_string(*slot) + ": " + damagedSlotText(*slot));
+      }
       const auto rows = memory.loadMacroFromSlot(*slot);
       if (!rows) return c.fail("error");
       if (inv.command == CommandId::MacroExport) {

@@ -1,6 +1,7 @@
 // vexmoctl: every operation of the window from a shell (docs/cli.md).
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cli/vexmoctl.h"
 #include "i18n/language_tables.h"
 #include "platform/desktop/data_paths.h"
+#include "settings/snapshot.h"
 #include "wiring/hid_source.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
                               isatty(STDERR_FILENO) == 1};
   vexmo::cli::Environment env;
   env.defaultSource = vexmo::hid::defaultHidSource();
+  env.snapshotFolder = vexmo::settings::SnapshotStore::userFolder(std::getenv("XDG_STATE_HOME"),
+                                                                  std::getenv("HOME"));
   const int status = vexmo::cli::runVexmoctl(args, console, env);
   std::cout.flush();
   return status;

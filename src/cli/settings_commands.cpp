@@ -15,12 +15,6 @@ using settings::kDpiLevelCount;
 using settings::kPositionCount;
 using settings::kProfileCount;
 
-std::string hex4(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFF);
-  return text;
-}
-
 Json buttonJson(int position, settings::ButtonSetting b, const std::string& label) {
   return Json{{"position", position},
               {"status", static_cast<int>(b.status)},
@@ -157,8 +151,21 @@ int setButton(CommandContext& c, int profile, int position, const std::string& f
 
 }  // namespace
 
+std::string hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value) & 0xFFFF);
+  return text;
+}
+
+std::string damagedSlotText(int slot) {
+  return "damaged entry (vexmoctl macro remove " + std::to_string(slot) + " clears it)";
+}
+
 Json macroMemoryJson(const settings::MacroTable& table) {
-  return Json{{"total", table.total}, {"free", table.freeBytes()}, {"damaged", !table.addsUp()}};
+  return Json{{"total", table.total},
+              {"free", table.freeBytes()},
+              {"damaged", !table.addsUp()},
+              {"complete", table.complete}};
 }
 
 Json macroTableJson(const settings::MacroTable& table) {
@@ -171,7 +178,8 @@ Json macroTableJson(const settings::MacroTable& table) {
                           {"start", static_cast<int>(s.start)},
                           {"end", static_cast<int>(s.end)},
                           {"size", s.size()},
-                          {"mode", static_cast<int>(s.mode)}});
+                          {"mode", static_cast<int>(s.mode)},
+                          {"damaged", !table.fits(s)}});
   }
   return macros;
 }
@@ -181,16 +189,22 @@ std::string macroTableText(const settings::MacroTable& table) {
                      std::to_string(table.total) + " bytes free\n";
   if (!table.addsUp()) {
     text +=
-        "the macro directory is damaged (it does not add up): vexmoctl macro defrag or "
-        "vexmoctl reset repairs it\n";
+        "the macro directory is damaged (it does not add up): vexmoctl macro remove SLOT clears "
+        "a damaged entry, vexmoctl reset clears them all\n";
   }
   for (int k = 0; k < settings::kMacroSlotCount; ++k) {
     const settings::MacroSlot& s = table.slots[static_cast<std::size_t>(k)];
     if (s.empty()) continue;
     char line[96];
+    if (!table.fits(s)) {
+      std::snprintf(line, sizeof line, "%2d  %s-%s  ", k, hex4(s.start).c_str(),
+                    hex4(s.end).c_str());
+      text += line + damagedSlotText(k) + "\n";
+      continue;
+    }
     std::snprintf(line, sizeof line, "%2d  %s-%s  %5d bytes  mode 0x%02X  ", k,
                   hex4(s.start).c_str(), hex4(s.end).c_str(), s.size(), s.mode);
-    text += line + (table.fits(s) ? s.name : "(damaged entry)") + "\n";
+    text += line + s.name + "\n";
   }
   return text;
 }

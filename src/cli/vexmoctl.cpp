@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,10 +22,14 @@ namespace vexmo::cli {
 
 namespace {
 
-settings::SessionOptions sessionOptions(const i18n::LanguageTables& words, const Environment& env) {
+settings::SessionOptions sessionOptions(const i18n::LanguageTables& words, const Environment& env,
+                                        CommandContext& context) {
   settings::SessionOptions options;
   options.texts = settings::Texts::fromLanguageTables(words);
   options.today = env.today;
+  options.beforeOverwrite = [&context](std::string_view operation) {
+    return context.snapshotFirst(operation) == kExitSuccess;
+  };
   return options;
 }
 
@@ -70,6 +75,11 @@ int dispatch(CommandContext& context) {
       return runFirmwareUpgrade(context);
     case CommandId::FirmwareRecover:
       return runFirmwareRecover(context);
+    case CommandId::SnapshotList:
+    case CommandId::SnapshotShow:
+    case CommandId::SnapshotRestore:
+    case CommandId::SnapshotSave:
+      return runSnapshot(context);
   }
   return kExitUsage;
 }
@@ -88,10 +98,30 @@ CommandContext::CommandContext(const Invocation& invocation_, Console& console_,
       bar(console_),
       progress(&bar),
       lib(backend_, pacer_, false),
-      session(lib, shared, view, progress, sessionOptions(words, env)) {}
+      session(lib, shared, view, progress, sessionOptions(words, env, *this)),
+      snapshotFolder_(env.snapshotFolder) {
+  lib.setAccessWait([this](int waitedMs) { return waitForMouse(waitedMs); });
+}
+
+bool CommandContext::waitForMouse(int waitedMs) {
+  constexpr int kQuietWaitMs = 1000;
+  if (gaveUp_) return false;
+  const auto& limit = invocation.waitSeconds;
+  if (limit && waitedMs >= *limit * 1000) {
+    console.err << "vexmoctl: the mouse was still in use after " << *limit << " s (--wait)\n";
+    gaveUp_ = true;
+    return false;
+  }
+  if (!toldWaiting_ && waitedMs >= kQuietWaitMs) {
+    console.err << "vexmoctl: another Vexmo program is using the mouse; waiting for it\n";
+    toldWaiting_ = true;
+  }
+  return true;
+}
 
 int CommandContext::selectMouse() {
   lib.rediscover();
+  if (gaveUp_) return kExitFailure;
   const auto devices = lib.devices();
   if (devices.empty()) return noMouse();
   if (invocation.device >= devices.size()) {
@@ -100,7 +130,8 @@ int CommandContext::selectMouse() {
     return kExitNoMouse;
   }
   mouse_ = devices[invocation.device];
-  return kExitSuccess;
+  hold_ = lib.holdAcrossProcesses(mouse_->path);
+  return hold_ ? kExitSuccess : kExitFailure;
 }
 
 int CommandContext::noMouse() {
@@ -120,6 +151,31 @@ int CommandContext::connect() {
   if (device::readTag(lib, path()) != session.connectionTag()) {
     return fail("error");
   }
+  connected_ = true;
+  return kExitSuccess;
+}
+
+int CommandContext::snapshotFirst(std::string_view operation) {
+  if (snapshotSaved_) return kExitSuccess;
+  const auto cannot = [this](const std::string& why) {
+    return fail("cannot save a snapshot of the mouse before changing it: " + why);
+  };
+  if (!connected_) {
+    session.selectMouse(path(), mouse_->memorySize, device::familyImageKey(mouse_->family));
+    bar.mute(true);
+    session.connect();
+    bar.mute(false);
+    connected_ = true;
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto snapshot = session.takeSnapshot(
+      std::string(operation), std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  if (!snapshot) return cannot("the memory could not be read");
+  std::string error;
+  if (!settings::SnapshotStore(snapshotFolder_).save(*snapshot, &error)) return cannot(error);
+  snapshotSaved_ = true;
+  console.err << "vexmoctl: the mouse as it was is snapshot 1 (vexmoctl snapshot restore 1 "
+                 "brings it back)\n";
   return kExitSuccess;
 }
 

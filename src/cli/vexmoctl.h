@@ -4,6 +4,7 @@
 // messages to standard error, the results to standard output.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -30,6 +31,9 @@ struct Environment {
   Pacer* pacer = nullptr;
   // Today's date "yyyy-MM-dd" for backups; the local date when empty.
   std::function<std::string()> today;
+  // Where the snapshots of the mice are kept (…/Vexmo/snapshots in the
+  // user's state folder); snapshots cannot be saved when empty.
+  std::filesystem::path snapshotFolder;
 };
 
 // Runs one command line (the arguments after the program name) and returns

@@ -154,6 +154,9 @@ int runFirmwareUpgrade(CommandContext& c) {
     return kExitFailure;
   }
 
+  if (const int status = c.snapshotFirst("firmware upgrade"); status != kExitSuccess) {
+    return status;
+  }
   return programFirmware(c, *image, {*vendorId});
 }
 

@@ -364,7 +364,8 @@ bool writeMemory(gmlib& lib, const std::string& path, std::uint32_t address,
                  std::span<const std::uint8_t> data) {
   const int count = static_cast<int>(data.size());
   if (count == 0 || count > kBlockSize) return false;
-  std::lock_guard guard(lib.lock());
+  const auto access = lib.access(path);
+  if (!access) return false;
   if (count == 1) return writeMemoryByte(lib, path, address, data[0]);
   if (count == 2) {
     const bool ok = writeMemoryWord(lib, path, address, data[0], data[1]);
@@ -377,7 +378,8 @@ bool writeMemory(gmlib& lib, const std::string& path, std::uint32_t address,
 bool writeMemory32(gmlib& lib, const std::string& path, std::uint32_t address,
                    std::span<const std::uint8_t> data) {
   if (data.size() != kBlockSize) return false;
-  std::lock_guard guard(lib.lock());
+  const auto access = lib.access(path);
+  if (!access) return false;
   return loadChunks(lib, path, data) && commitBlock32(lib, path, address);
 }
 

@@ -12,6 +12,8 @@
 namespace vexmo::device {
 
 std::optional<_DEVICE_> gmlib::identifyInterface(const hid::InterfaceInfo& info) {
+  const Access access = this->access(info.path);
+  if (!access) return std::nullopt;
   std::string error;
   hid::OpenInterface device(backend_, info.path, &error);
   if (!device) {
@@ -66,7 +68,10 @@ std::vector<std::string> gmlib::discoveryProblems() const {
 }
 
 std::optional<std::uint16_t> gmlib::probeMemory(const std::string& devicePath) {
-  std::lock_guard guard(lock_);
+  // The id written here comes from the read before it, with no other process
+  // in between.
+  const Access access = this->access(devicePath);
+  if (!access) return std::nullopt;
   Report reply{};
   if (!readMemory(*this, devicePath, kDeviceIdAddress, reply)) return std::nullopt;
   auto id = static_cast<std::uint16_t>(reply[3] * 256 + reply[2]);

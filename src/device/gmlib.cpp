@@ -26,6 +26,30 @@ gmlib::gmlib(hid::Backend& backend, Pacer& pacer, bool discoverNow)
 
 gmlib::~gmlib() = default;
 
+gmlib::Access gmlib::access(const std::string& devicePath) {
+  std::unique_lock guard(lock_);
+  int waitedMs = 0;
+  for (;;) {
+    hid::AccessAttempt attempt = backend_.tryLockAccess(devicePath);
+    // A lock that cannot be had at all (no such interface) stops no one: the
+    // open that follows reports the problem.
+    if (attempt.hold) return Access(std::move(guard), std::move(attempt.hold));
+    if (!attempt.busy) return Access(std::move(guard), std::make_unique<hid::AccessLock>());
+    if (accessWait_ && !accessWait_(waitedMs)) return Access(std::move(guard), nullptr);
+    pacer_.pauseMs(kAccessPollMs);
+    waitedMs += kAccessPollMs;
+  }
+}
+
+std::unique_ptr<hid::AccessLock> gmlib::holdAcrossProcesses(const std::string& devicePath) {
+  return access(devicePath).hold_;
+}
+
+void gmlib::setAccessWait(AccessWait wait) {
+  std::lock_guard guard(lock_);
+  accessWait_ = std::move(wait);
+}
+
 bool gmlib::exchangeReport(std::span<std::uint8_t> request, std::span<std::uint8_t> reply,
                            hid::Handle handle, std::size_t length, int delayMs) {
   std::lock_guard guard(lock_);
@@ -63,7 +87,8 @@ bool gmlib::handshake(std::span<std::uint8_t> request, std::span<std::uint8_t> r
 
 bool gmlib::sendCommand(const std::string& devicePath, std::span<std::uint8_t> request,
                         std::span<std::uint8_t> reply, int delayMs) {
-  std::lock_guard guard(lock_);
+  const Access access = this->access(devicePath);
+  if (!access) return false;
   hid::OpenInterface device(backend_, devicePath);
   if (!device) return false;
   const auto caps = backend_.capabilities(device.handle());

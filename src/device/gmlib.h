@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -44,6 +46,8 @@ struct DeviceLimits {
 inline constexpr int kIdleAttempts = 21;
 inline constexpr int kReplyAttempts = 201;
 inline constexpr int kPollPauseMs = 4;
+// Pause between attempts at a mouse another process is using.
+inline constexpr int kAccessPollMs = 20;
 
 // Memory probe constants.
 inline constexpr std::uint16_t kDeviceIdAddress = 0xFFFC;
@@ -56,8 +60,28 @@ inline constexpr int kLargestMemory = 0x8000;
 inline constexpr int kIdentityStringIndex = 120;
 inline constexpr int kProductStringIndex = 199;
 
+// Called while another process holds a mouse's access lock, with the time
+// waited so far; returns false to stop waiting.
+using AccessWait = std::function<bool(int waitedMs)>;
+
 class gmlib {
  public:
+  // Holds the device-access lock and, for one mouse, the lock that all
+  // processes of the machine share, until destroyed. False when the wait for
+  // the shared lock was given up: then nothing may be sent to that mouse.
+  class Access {
+   public:
+    explicit operator bool() const { return hold_ != nullptr; }
+
+   private:
+    friend class gmlib;
+    Access(std::unique_lock<std::recursive_mutex> guard, std::unique_ptr<hid::AccessLock> hold)
+        : guard_(std::move(guard)), hold_(std::move(hold)) {}
+
+    std::unique_lock<std::recursive_mutex> guard_;
+    std::unique_ptr<hid::AccessLock> hold_;
+  };
+
   // Runs the first discovery unless `discoverNow` is false.
   gmlib(hid::Backend& backend, Pacer& pacer, bool discoverNow = true);
   virtual ~gmlib();
@@ -70,6 +94,22 @@ class gmlib {
   // The device-access lock. Every exchange and every access to the device
   // list takes it; it is recursive, so a holder may call any operation here.
   std::recursive_mutex& lock() { return lock_; }
+
+  // Takes the device-access lock and the shared lock of the mouse at
+  // `devicePath`, waiting (in kAccessPollMs pauses) while another process
+  // holds it and the wait function agrees. Every exchange takes it; a
+  // sequence that must not be interleaved with another process (the probe,
+  // a memory write with its commit, a whole-mouse operation) holds it around
+  // all of its exchanges.
+  [[nodiscard]] Access access(const std::string& devicePath);
+  // The shared lock alone, held until the result is destroyed (nothing when
+  // the wait was given up): a program that runs one operation and ends keeps
+  // other processes away from the mouse for all of it, while its own
+  // threads still take turns exchange by exchange.
+  [[nodiscard]] std::unique_ptr<hid::AccessLock> holdAcrossProcesses(const std::string& devicePath);
+  // How to wait for a mouse another process is using; the default waits for
+  // as long as it takes.
+  void setAccessWait(AccessWait wait);
 
   // One busy/ready handshake on an open handle: wait until the mouse is idle
   // (21 reads, 4 ms apart), send `request`, wait `delayMs`, poll for the
@@ -131,6 +171,7 @@ class gmlib {
   std::vector<_DEVICE_> devices_;               // guarded by lock_
   std::vector<std::string> discoveryProblems_;  // guarded by lock_
   std::minstd_rand idRandom_;                   // guarded by lock_
+  AccessWait accessWait_;                       // guarded by lock_
 };
 
 }  // namespace vexmo::device

@@ -244,6 +244,9 @@ bool EmulatedMouse::setFeature(int interfaceIndex, std::span<const std::uint8_t>
       unplug = unplugSink_;
     } else if (faults.failFrom != 0 && number >= faults.failFrom) {
       return false;
+    } else if (faults.loseAt != 0 && number == faults.loseAt) {
+      replyReady_ = false;  // taken, never answered
+      return true;
     } else {
       corrupt_ = faults.corruptFrom != 0 && number >= faults.corruptFrom;
       execute(report);

@@ -153,6 +153,7 @@ const std::map<std::string, Setter>& setters() {
       {"fail_from", fault(&MouseFaults::failFrom, kManyPolls)},
       {"unplug_at", fault(&MouseFaults::unplugAt, kManyPolls)},
       {"corrupt_from", fault(&MouseFaults::corruptFrom, kManyPolls)},
+      {"lose_at", fault(&MouseFaults::loseAt, kManyPolls)},
       {"identify_byte",
        [](MouseConfig& config, std::string_view text) {
          return setWord(config.faults.identifyByte, text, 0xFF);

@@ -34,6 +34,7 @@ struct MouseFaults {
   std::uint8_t identifyByte = 0x15;  // identify reply byte 2 (0x15 and 0x76 are accepted)
   int featureLength = 9;             // feature report length of the vendor interface
   bool productString = false;        // indexed string 199 reads "QZ-1"
+  int loseAt = 0;                    // request K alone is lost: no reply ever comes; 0: never
 
   friend bool operator==(const MouseFaults&, const MouseFaults&) = default;
 };

@@ -26,11 +26,12 @@ const MacroSlot& slotAt(const MacroTable& table, int slot) {
   return table.slots[static_cast<std::size_t>(slot)];
 }
 
-// Whether an occupied slot other than `except` covers any of first..last.
+// Whether a sound occupied slot other than `except` covers any of
+// first..last (a damaged entry holds no room).
 bool occupiedBy(const MacroTable& table, long first, long last, int except) {
   for (int k = 0; k < kSlotCount; ++k) {
     const auto& s = slotAt(table, k);
-    if (k == except || s.empty()) continue;
+    if (k == except || s.empty() || !table.fits(s)) continue;
     if (s.start <= last && s.end >= first) return true;
   }
   return false;
@@ -72,7 +73,7 @@ int findMacroSpace(const MacroTable& table, int size, int slot) {
   const long end =
       kMacroAreaStart + static_cast<long>(table.total);  // first address after the area
   const long n = size;
-  if (validSlot(slot) && !slotAt(table, slot).empty()) {
+  if (validSlot(slot) && !slotAt(table, slot).empty() && table.fits(slotAt(table, slot))) {
     const auto& own = slotAt(table, slot);
     const long start = own.start;
     if (!occupiedBy(table, start, start + n - 1, slot)) {
@@ -80,7 +81,8 @@ int findMacroSpace(const MacroTable& table, int size, int slot) {
       long limit = end - 1;
       for (int k = 0; k < kSlotCount; ++k) {
         const auto& s = slotAt(table, k);
-        if (k != slot && !s.empty() && s.start > start) limit = std::min<long>(limit, s.start - 1L);
+        if (k != slot && !s.empty() && table.fits(s) && s.start > start)
+          limit = std::min<long>(limit, s.start - 1L);
       }
       return limit - start + 1 >= n ? static_cast<int>(start) : -1;
     }
@@ -93,7 +95,7 @@ int findMacroSpace(const MacroTable& table, int size, int slot) {
   }
   for (int j = 0; j < kSlotCount; ++j) {
     const auto& s = slotAt(table, j);
-    if (s.empty()) continue;
+    if (s.empty() || !table.fits(s)) continue;
     const long candidate = s.end + 1L;
     if (candidate + n - 1 < end && !occupiedBy(table, candidate, candidate + n - 1, j)) {
       return static_cast<int>(candidate);
@@ -201,14 +203,18 @@ bool MacroMemory::writeMacroToSlot(int slot, std::span<const MacroInstruction> i
 bool MacroMemory::writeMacroToSlot(int slot, std::span<const std::uint8_t> body,
                                    WritePattern pattern) {
   if (!validSlot(slot) || body.empty()) return false;
+  const auto access = lib_.access(path_);
+  if (!access) return false;
   const auto table = shared_.macros();
+  if (!table.complete) return false;
   const int n = static_cast<int>(std::min<std::size_t>(body.size(), 0x10000)) + 1;
   const int found = findMacroSpace(table, n, slot);
   if (found < 0) return false;
   const auto address = static_cast<std::uint16_t>(found);
-  progress_.showIfHidden();
 
   const MacroSlot old = slotAt(table, slot);
+  if (!old.empty() && !allowOverwrite("macro overwrite")) return false;
+  progress_.showIfHidden();
   MacroSlot updated = old;
   if (old.empty()) updated.name = unknownMacroName(table, slot, words_);
   updated.start = address;
@@ -224,7 +230,7 @@ bool MacroMemory::writeMacroToSlot(int slot, std::span<const std::uint8_t> body,
     return false;
   }
   shared_.updateMacros([&](MacroTable& t) {
-    t.free += old.size() - n;
+    t.free += (t.fits(old) ? old.size() : 0) - n;
     t.slots[static_cast<std::size_t>(slot)] = updated;
     t.lastWritten = address;
   });
@@ -277,11 +283,14 @@ bool MacroMemory::writeMacroDirectoryEntry(int slot, std::uint16_t start, std::u
 
 bool MacroMemory::removeMacro(int slot) {
   if (!validSlot(slot)) return false;
-  const auto old = slotAt(shared_.macros(), slot);
-  if (old.empty()) return false;
+  const auto access = lib_.access(path_);
+  if (!access) return false;
+  const auto table = shared_.macros();
+  const auto old = slotAt(table, slot);
+  if (!table.complete || old.empty() || !allowOverwrite("macro removal")) return false;
   if (!writeMacroDirectoryEntry(slot, kNoAddress, kNoAddress, "")) return false;
   shared_.updateMacros([&](MacroTable& t) {
-    t.free += old.size();
+    if (t.fits(old)) t.free += old.size();
     t.slots[static_cast<std::size_t>(slot)] = MacroSlot{};
   });
   const int shown = shownProfile();
@@ -319,7 +328,10 @@ bool MacroMemory::readBytes(std::uint16_t address, std::size_t count,
 
 std::optional<int> MacroMemory::defragmentMacroMemory(int targetSlot,
                                                       const std::function<void()>& rereadSettings) {
+  const auto access = lib_.access(path_);
+  if (!access) return std::nullopt;
   const auto table = shared_.macros();
+  if (!table.complete) return std::nullopt;
   struct Moved {
     std::uint16_t oldStart = kNoAddress;
     std::uint16_t newStart = kNoAddress;
@@ -339,10 +351,11 @@ std::optional<int> MacroMemory::defragmentMacroMemory(int targetSlot,
   long used = 0;
   for (const int i : order) {
     const auto& s = slotAt(table, i);
-    if (s.end < s.start) return std::nullopt;
+    if (!table.fits(s)) return std::nullopt;
     used += s.size();
   }
   if (used > table.total) return std::nullopt;
+  if (!allowOverwrite("defragmentation")) return std::nullopt;
 
   progress_.showIfHidden();
   std::array<Moved, kSlotCount> moved;
@@ -417,8 +430,9 @@ std::optional<int> MacroMemory::defragmentMacroMemory(int targetSlot,
 
 std::optional<std::vector<MacroInstruction>> MacroMemory::loadMacroFromSlot(int slot) {
   if (!validSlot(slot)) return std::nullopt;
-  const auto s = slotAt(shared_.macros(), slot);
-  if (s.empty() || s.end < s.start) return std::nullopt;
+  const auto table = shared_.macros();
+  const auto s = slotAt(table, slot);
+  if (s.empty() || !table.fits(s)) return std::nullopt;
   const auto n = static_cast<std::size_t>(s.size());
   progress_.showIfHidden();
   std::vector<std::uint8_t> bytes;
@@ -427,6 +441,10 @@ std::optional<std::vector<MacroInstruction>> MacroMemory::loadMacroFromSlot(int 
   progress_.hide();
   if (!ok) return std::nullopt;
   return walkMacroBody(bytes);
+}
+
+bool MacroMemory::allowOverwrite(std::string_view operation) const {
+  return !beforeOverwrite_ || beforeOverwrite_(operation);
 }
 
 void MacroMemory::updateMemoryInfo() {
@@ -442,7 +460,9 @@ SaveDecision MacroMemory::dropLibraryMacroOnSlot(const std::filesystem::path& fi
   if (content.status == MacroFileStatus::InvalidFormat) prompts.message(kInvalidFormatText, "");
   if (content.status != MacroFileStatus::Ok) return SaveDecision::Cancelled;
   const int size = static_cast<int>(std::min<std::size_t>(content.body.size(), 0x10000)) + 1;
-  const auto decision = confirmMacroSave(shared_.macros(), size, slot, prompts, words_);
+  const auto table = shared_.macros();
+  if (!table.complete) return SaveDecision::Failed;
+  const auto decision = confirmMacroSave(table, size, slot, prompts, words_);
   if (decision != SaveDecision::Write) return decision;
   return writeMacroToSlot(slot, std::span<const std::uint8_t>(content.body), WritePattern::FromFile)
              ? SaveDecision::Write

@@ -38,7 +38,8 @@ inline constexpr std::uint16_t kNoAddress = 0xFFFF;
 // into `slot` (whose present macro may be replaced; -1 for none), or -1 when
 // there is no room. A macro that can stay where it is stays; otherwise the
 // first fit in slot order: the area start, then right after each macro.
-// Nothing is placed past the macro end (0x0800 + table.total).
+// Nothing is placed past the macro end (0x0800 + table.total); damaged
+// entries (MacroTable::fits) hold no room and are never a place to stay.
 int findMacroSpace(const settings::MacroTable& table, int size, int slot);
 
 // "Unknown 01" and so on: the language's word for an unknown macro followed by
@@ -93,7 +94,8 @@ class MacroMemory {
   // played a moved macro, and `writeProfile`. The body and its end byte are
   // written before the directory entry, so a failed write leaves the
   // directory as it was; the slot table then keeps its old state too.
-  // False when there is no room or a write fails.
+  // False when there is no room, the directory was not read completely
+  // (table.complete: then nothing is written), or a write fails.
   bool writeMacroToSlot(int slot, std::span<const MacroInstruction> instructions,
                         WritePattern pattern = WritePattern::FromEditor);
   bool writeMacroToSlot(int slot, std::span<const std::uint8_t> body,
@@ -106,7 +108,9 @@ class MacroMemory {
                                 std::string_view name);
 
   // Empties a slot (the caller has asked the user) and returns every button
-  // that played the macro to its default.
+  // that played the macro to its default. A damaged entry is cleared the same
+  // way. Refused, with nothing written, when the directory was not read
+  // completely.
   bool removeMacro(int slot);
 
   // Packs all macros from 0x0800 upwards in slot order, the target slot's
@@ -114,17 +118,26 @@ class MacroMemory {
   // buttons; then forgets the cached settings (every profile counts as not
   // loaded) and `rereadSettings` re-reads the mouse. Returns the slot the
   // target's macro (or, for an empty target, the first free slot) now has,
-  // or nothing when the directory is inconsistent (nothing written) or a
-  // device operation fails.
+  // or nothing when the directory is inconsistent or was not read completely
+  // (nothing written) or a device operation fails.
   std::optional<int> defragmentMacroMemory(int targetSlot,
                                            const std::function<void()>& rereadSettings);
 
   // Reads a slot's macro and walks it into editor rows; nothing when the
-  // slot is empty, its entry is not a sane range, or a read fails.
+  // slot is empty, its entry is damaged (not within the macro area), or a
+  // read fails.
   std::optional<std::vector<MacroInstruction>> loadMacroFromSlot(int slot);
 
   // Refreshes "memory info" and "memory process bar".
   void updateMemoryInfo();
+
+  // Called before the first write of an operation that overwrites or moves
+  // macros the user made (a write into a held slot, a removal, a
+  // defragmentation), with the operation's name; false stops it with
+  // nothing written. The program saves a snapshot of the mouse here.
+  void setBeforeOverwrite(std::function<bool(std::string_view operation)> hook) {
+    beforeOverwrite_ = std::move(hook);
+  }
 
   // A library macro dropped onto a memory row: the checks and questions,
   // then (answer Write) the file's body written with the file pattern. A
@@ -141,6 +154,7 @@ class MacroMemory {
   bool writeButton(int profile, int position, bool assigned, std::uint16_t code);
   int shownProfile() const;
   void finish();
+  bool allowOverwrite(std::string_view operation) const;
 
   device::gmlib& lib_;
   std::string path_;
@@ -148,6 +162,7 @@ class MacroMemory {
   settings::Progress& progress_;
   MacroMemoryView& view_;
   const i18n::LanguageTables& words_;
+  std::function<bool(std::string_view)> beforeOverwrite_;
 };
 
 }  // namespace vexmo::macro

@@ -88,12 +88,17 @@ struct MacroSlot {
 struct MacroTable {
   std::array<MacroSlot, kMacroSlotCount> slots;
   int total = 0;  // macro end - 0x0800
-  int free = 0;
+  int free = 0;   // the area less the sound entries (see fits)
+  // False when an exchange failed while the directory was read: the entries
+  // after it are unknown, so nothing may be placed, moved or removed.
+  bool complete = true;
   std::uint16_t lastWritten = kEmptySlot;
 
   // Free bytes as a user is shown them: never below zero.
   int freeBytes() const { return std::max(free, 0); }
   // Whether an entry lies within the macro area (start up to its end byte).
+  // One that does not is damaged: it takes no room, is never read as a
+  // macro, and only its removal clears it.
   bool fits(const MacroSlot& s) const {
     return s.empty() ||
            (s.start >= kMacroAreaStart && s.start <= s.end && s.end < kMacroAreaStart + total);

@@ -86,6 +86,9 @@ void SettingsSession::connect() {
     if (connectionTag_ < 2) connectionTag_ = 2;
     tag = connectionTag_;
   }
+  // The tag, the probe and the full read form one sequence: what connect
+  // writes back comes from what it read with no other program in between.
+  const auto access = lib_.access(path());
   device::setTag(lib_, path(), tag);
   forgetSettings();
   readAllSettings();
@@ -101,6 +104,8 @@ void SettingsSession::forgetSettings() {
 
 void SettingsSession::readAllSettings() {
   const std::string p = path();
+  const auto access = lib_.access(p);
+  if (!access) return;
   progress_.showIfHidden();
 
   if (auto id = lib_.probeMemory(p)) shared_.update([&](SettingsCache& c) { c.deviceId = *id; });
@@ -201,14 +206,22 @@ void SettingsSession::readMacroDirectory() {
     if (progress_.visible()) progress_.set((k + 1) / 64.0 * 0.9);
     const auto entry = static_cast<std::uint32_t>(32 * k);
     device::Report reply{};
-    if (!device::readMemory(lib_, p, entry, reply)) break;
+    if (!device::readMemory(lib_, p, entry, reply)) {
+      table.complete = false;
+      break;
+    }
     if (reply[2] == 0xFF && reply[3] == 0xFF) continue;
     MacroSlot slot;
     slot.start = static_cast<std::uint16_t>(reply[2] | (reply[3] << 8));
     slot.end = static_cast<std::uint16_t>(reply[4] | (reply[5] << 8));
 
+    // A damaged entry is never read at its start.
+    const bool sound = table.fits(slot);
     device::Report first{};
-    if (!device::readMemory(lib_, p, slot.start, first)) break;
+    if (sound && !device::readMemory(lib_, p, slot.start, first)) {
+      table.complete = false;
+      break;
+    }
     slot.mode = first[2];
 
     std::array<std::uint8_t, 28> nameBytes{};
@@ -222,7 +235,10 @@ void SettingsSession::readMacroDirectory() {
         nameBytes[static_cast<std::size_t>(7 * part + i)] = b == 0xFF ? 0 : b;
       }
     }
-    if (!complete) break;
+    if (!complete) {
+      table.complete = false;
+      break;
+    }
     std::u16string units;
     for (std::size_t i = 0; i + 1 < nameBytes.size(); i += 2) {
       const auto unit = static_cast<char16_t>(nameBytes[i] | (nameBytes[i + 1] << 8));
@@ -231,7 +247,7 @@ void SettingsSession::readMacroDirectory() {
     }
     if (units.starts_with(u"_@")) units.erase(0, 2);
     slot.name = i18n::utf16ToUtf8(units);
-    table.free -= slot.end - slot.start + 1;
+    if (sound) table.free -= slot.size();
     table.slots[static_cast<std::size_t>(k)] = std::move(slot);
   }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@
 #include "device/gmlib.h"
 #include "device/notification.h"
 #include "settings/settings_cache.h"
+#include "settings/snapshot.h"
 #include "settings/texts.h"
 #include "settings/ui_interfaces.h"
 
@@ -34,6 +36,11 @@ struct SessionOptions {
   // Today's date as "yyyy-MM-dd" (backup file and proposed file name); the
   // local date when empty.
   std::function<std::string()> today;
+  // Called after the questions and checks of an operation that overwrites
+  // what the user made (restore, reset, a snapshot's restore), before its
+  // first write, with the operation's name; false stops the operation with
+  // nothing written. The program saves a snapshot of the mouse here.
+  std::function<bool(std::string_view operation)> beforeOverwrite;
 };
 
 class SettingsSession {
@@ -108,6 +115,17 @@ class SettingsSession {
   bool restoreSettings(UserPrompts& prompts);
   bool resetSettings(UserPrompts& prompts);
 
+  // ---- Snapshots (workers; snapshot.h) ----
+  // The mouse as the last full read left it in the cache, with its whole
+  // memory read now; nothing when a read fails or the memory size was never
+  // learnt.
+  std::optional<Snapshot> takeSnapshot(std::string reason, std::int64_t savedAt);
+  // Writes a snapshot's memory and settings to the mouse, reads everything
+  // back and compares: the number of bytes that differ (0: the mouse holds
+  // the snapshot). Nothing when the snapshot's memory size is not the
+  // mouse's (then nothing is written) or the read-back fails.
+  std::optional<int> restoreSnapshot(const Snapshot& snapshot);
+
   SharedSettings& shared() { return shared_; }
 
  private:
@@ -116,6 +134,7 @@ class SettingsSession {
   void showDpi();
   bool readProfileName(const std::string& path, int profile, std::string& name);
   std::string today() const;
+  bool allowOverwrite(std::string_view operation) const;
 
   device::gmlib& lib_;
   SharedSettings& shared_;

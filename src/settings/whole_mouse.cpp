@@ -64,6 +64,27 @@ std::optional<std::vector<std::uint8_t>> readImage(device::gmlib& lib, const std
   return image;
 }
 
+// Writes a whole memory image back in 32-byte pages, the last page word by
+// word leaving the device id and its marker alone. Every write is tried;
+// true when all of them went through.
+bool writeImage(device::gmlib& lib, const std::string& path, std::span<const std::uint8_t> image,
+                Progress& progress) {
+  const auto memorySize = static_cast<int>(image.size());
+  Completion sent;
+  for (int a = 0; a < memorySize - kRestorePage; a += kRestorePage) {
+    sent(device::writeMemory32(lib, path, static_cast<std::uint32_t>(a),
+                               image.subspan(static_cast<std::size_t>(a), kRestorePage)));
+    progress.set(static_cast<double>(a) / memorySize * 0.8 + 0.1);
+  }
+  for (int k = 0; k < kRestorePage - kDeviceIdBytes; k += 2) {
+    const auto at = static_cast<std::size_t>(memorySize - kRestorePage + k);
+    sent(device::writeMemoryWord(lib, path, static_cast<std::uint32_t>(at), image[at],
+                                 image[at + 1]));
+    progress.set(k / 280.0 + 0.9);
+  }
+  return sent.complete();
+}
+
 }  // namespace
 
 bool SettingsSession::backupSettings(UserPrompts& prompts) {
@@ -127,7 +148,11 @@ bool SettingsSession::restoreSettings(UserPrompts& prompts) {
   }
   const BackupContents& backup = parsed.contents;
   const std::string p = path();
+  if (!allowOverwrite("restore")) return false;
 
+  // No other program talks to the mouse until it holds the whole of it again.
+  const auto access = lib_.access(p);
+  if (!access) return false;
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 
@@ -147,19 +172,7 @@ bool SettingsSession::restoreSettings(UserPrompts& prompts) {
     progress_.set(level * 0.02);
   }
 
-  const std::span<const std::uint8_t> image(backup.image);
-  for (int a = 0; a < memorySize - kRestorePage; a += kRestorePage) {
-    sent(device::writeMemory32(lib_, p, static_cast<std::uint32_t>(a),
-                               image.subspan(static_cast<std::size_t>(a), kRestorePage)));
-    progress_.set(static_cast<double>(a) / memorySize * 0.8 + 0.1);
-  }
-  // The last page word by word, leaving the device id and its marker alone.
-  for (int k = 0; k < kRestorePage - kDeviceIdBytes; k += 2) {
-    const auto at = static_cast<std::size_t>(memorySize - kRestorePage + k);
-    sent(
-        device::writeMemoryWord(lib_, p, static_cast<std::uint32_t>(at), image[at], image[at + 1]));
-    progress_.set(k / 280.0 + 0.9);
-  }
+  sent(writeImage(lib_, p, backup.image, progress_));
 
   progress_.set(1.0);
   sent(device::writeProfile(lib_, p, 1));
@@ -176,10 +189,14 @@ bool SettingsSession::restoreSettings(UserPrompts& prompts) {
 bool SettingsSession::resetSettings(UserPrompts& prompts) {
   InteractionGuard interaction(view_);
   if (!prompts.ask(options_.texts.message(14), options_.texts.message(13))) return false;
+  if (!allowOverwrite("reset")) return false;
   const std::string p = path();
   const int dpiStep = shared_.cache().dpiStep;
   const int memorySize = shared_.cache().memorySize;
 
+  // No other program talks to the mouse until it holds the whole of it again.
+  const auto access = lib_.access(p);
+  if (!access) return false;
   progress_.show(0.0);
   view_.killTimer(kCommitTimer);
 
@@ -237,6 +254,89 @@ bool SettingsSession::resetSettings(UserPrompts& prompts) {
   forgetSettings();
   readAllSettings();
   return sent.complete();
+}
+
+bool SettingsSession::allowOverwrite(std::string_view operation) const {
+  return !options_.beforeOverwrite || options_.beforeOverwrite(operation);
+}
+
+std::optional<Snapshot> SettingsSession::takeSnapshot(std::string reason, std::int64_t savedAt) {
+  const std::string p = path();
+  const auto access = lib_.access(p);
+  if (!access) return std::nullopt;
+  const SettingsCache c = shared_.cache();
+  Snapshot s;
+  s.deviceId = c.deviceId;
+  s.savedAt = savedAt;
+  s.reason = std::move(reason);
+  s.macroEnd = c.macroEnd;
+  s.activeProfile = std::clamp(c.activeProfile, 0, kProfileCount - 1);
+  s.dpiIndex = std::clamp(c.dpiIndex, 0, kDpiLevelCount - 1);
+  s.reportInterval = std::clamp(c.reportInterval, 1, 8);
+  s.angleSnap = std::clamp(c.angleSnap, 0, 7);
+  if (hasWheelRate(c.familyKey)) s.wheelRate = std::clamp(c.wheelRate, 0, 0xFF);
+  for (int level = 0; level < kDpiLevelCount; ++level) {
+    const auto l = static_cast<std::size_t>(level);
+    s.dpiX[l] = std::clamp(c.dpiX[l], 0, 0xFF);
+    s.dpiY[l] = std::clamp(c.dpiY[l], 0, 0xFF);
+  }
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    s.buttons[static_cast<std::size_t>(profile)] = c.profileButtons(profile);
+  }
+  s.profileNames = c.profileNames;
+  progress_.show(0.0);
+  auto image = readImage(lib_, p, c.memorySize, progress_);
+  progress_.hide();
+  if (!image) return std::nullopt;
+  s.image = std::move(*image);
+  return s;
+}
+
+std::optional<int> SettingsSession::restoreSnapshot(const Snapshot& snapshot) {
+  InteractionGuard interaction(view_);
+  const std::string p = path();
+  if (static_cast<int>(snapshot.image.size()) != shared_.cache().memorySize) return std::nullopt;
+  const auto access = lib_.access(p);
+  if (!access || !allowOverwrite("snapshot restore")) return std::nullopt;
+  const bool angleSnapSupported = shared_.cache().angleSnapSupported;
+
+  progress_.show(0.0);
+  view_.killTimer(kCommitTimer);
+  // The memory first (macros, names), then the settings that point into it.
+  writeImage(lib_, p, snapshot.image, progress_);
+  device::writeMacroEnd(lib_, p, snapshot.macroEnd);
+  for (int profile = 0; profile < kProfileCount; ++profile) {
+    for (int position = 0; position < kPositionCount; ++position) {
+      const ButtonSetting b =
+          snapshot.buttons[static_cast<std::size_t>(profile)][static_cast<std::size_t>(position)];
+      device::writeButton(lib_, p, profile, kPositions[static_cast<std::size_t>(position)].buttonId,
+                          b.assigned(), b.code);
+    }
+  }
+  for (int level = 0; level < kDpiLevelCount; ++level) {
+    const auto l = static_cast<std::size_t>(level);
+    device::writeDpiX(lib_, p, level, static_cast<std::uint8_t>(snapshot.dpiX[l]));
+    device::writeDpiY(lib_, p, level, static_cast<std::uint8_t>(snapshot.dpiY[l]));
+  }
+  device::writeDpiIndex(lib_, p, snapshot.dpiIndex);
+  device::writeReportConfig(
+      lib_, p, encodeReportConfig(snapshot.angleSnap, snapshot.reportInterval, angleSnapSupported));
+  if (snapshot.wheelRate) {
+    device::writeWheelRate(lib_, p, static_cast<std::uint8_t>(*snapshot.wheelRate));
+  }
+  // Another profile first, so the mouse loads the active one's buttons anew.
+  device::writeProfile(lib_, p, snapshot.activeProfile == 0 ? 1 : 0);
+  device::writeProfile(lib_, p, snapshot.activeProfile);
+  lib_.pacer().pauseMs(10);
+  device::commitSettings(lib_, p);
+  progress_.hide();
+
+  // Whatever went wrong on the way shows in what the mouse holds now.
+  forgetSettings();
+  readAllSettings();
+  const auto after = takeSnapshot(snapshot.reason, snapshot.savedAt);
+  if (!after) return std::nullopt;
+  return differingBytes(snapshot, *after);
 }
 
 }  // namespace vexmo::settings

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,9 @@ class BinaryTest : public testing::CliFolderTest {
   Outcome vexmoctl(const std::string& args, const std::string& environment = "") {
     const auto out = folder_ / "stdout";
     const auto err = folder_ / "stderr";
-    const std::string command = environment + " '" + kBin + "/vexmoctl' " + args + " >'" +
+    // Snapshots go to the test's folder, not the user's.
+    const std::string command = "XDG_STATE_HOME='" + (folder_ / "state").string() + "' " +
+                                environment + " '" + kBin + "/vexmoctl' " + args + " >'" +
                                 out.string() + "' 2>'" + err.string() + "' </dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents(out), contents(err)};
@@ -177,6 +180,65 @@ TEST_F(RemoteTest, SettingsStayInTheServedMouse) {
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["activeProfile"].number, 1);
   EXPECT_EQ((*after)["dpiLevels"][1]["x"].number, 800);
+}
+
+// Several vexmoctl processes on one served mouse at once: each waits for the
+// others, reads only its own replies, and writes back nothing it read while
+// another program was talking to the mouse.
+TEST_F(RemoteTest, ConcurrentProgramsTakeTurns) {
+  const auto before = remote("--json show");
+  ASSERT_EQ(before.status, 0) << before.err;
+
+  constexpr int kRuns = 10;
+  std::string script;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string base = (folder_ / ("run" + std::to_string(i))).string();
+    script += "('" + kBin + "/vexmoctl' --hid 'remote:" + socket_ + "' --json show >'" + base +
+              ".out' 2>'" + base + ".err' </dev/null; echo $? >'" + base + ".status') & ";
+  }
+  script += "wait";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  for (int i = 0; i < kRuns; ++i) {
+    const auto base = folder_ / ("run" + std::to_string(i));
+    EXPECT_EQ(contents(base.string() + ".status"), "0\n") << contents(base.string() + ".err");
+    EXPECT_EQ(contents(base.string() + ".out"), before.out) << i;
+  }
+  // Nothing the runs wrote changed the mouse (macro end, device id, settings).
+  EXPECT_EQ(remote("--json show").out, before.out);
+
+  // Two imports at once land in different places.
+  const auto bytes = macro::encodeMacroFile(std::vector<std::uint8_t>{0x04, 0x88, 0x10});
+  writeFile("m.mf", std::string(bytes.begin(), bytes.end()));
+  script.clear();
+  for (const char* slot : {"4", "9"}) {
+    script += "'" + kBin + "/vexmoctl' --hid 'remote:" + socket_ + "' macro import '" +
+              (folder_ / "m.mf").string() + "' " + slot + " --yes >/dev/null 2>&1 & ";
+  }
+  script += "wait";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  const auto listed = testing::parseJson(remote("--json macro list").out);
+  ASSERT_TRUE(listed);
+  const auto& slots = (*listed)["macros"];
+  ASSERT_EQ(slots.items.size(), 2u) << remote("macro list").out;
+  EXPECT_NE(slots[0]["start"].number, slots[1]["start"].number);
+}
+
+// Another program holding the mouse: vexmoctl says so after a second and
+// gives up when --wait runs out, having sent nothing.
+TEST_F(RemoteTest, WaitsForAnotherProgramUpToTheLimit) {
+  const auto before = remote("--json show");
+  ASSERT_EQ(before.status, 0) << before.err;
+  const int lock = ::open((socket_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const auto r = remote("--wait 2 set profile 4");
+  ::close(lock);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("another Vexmo program is using the mouse"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("still in use after 2 s"), std::string::npos) << r.err;
+  EXPECT_EQ(remote("--json show").out, before.out);
+  // Free again: the same command goes through.
+  EXPECT_EQ(remote("--wait 2 set profile 4").status, 0);
 }
 
 // A mouse with old firmware whose controller has the loader, served by

@@ -69,6 +69,7 @@ struct CliRig {
     env.backend = &backend;
     env.pacer = &pacer;
     env.today = [] { return std::string("2026-12-12"); };
+    env.snapshotFolder = snapshots.path() / "snapshots";
     RunResult result;
     result.status = runVexmoctl(args, console, env);
     result.out = out.str();
@@ -81,6 +82,7 @@ struct CliRig {
   emu::EmulatorBackend backend;
   RecordingPacer pacer;
   std::vector<std::shared_ptr<emu::EmulatedMouse>> mice;
+  hid::test::TempDir snapshots;  // the user's state folder
 };
 
 }  // namespace vexmo::cli::testing

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "cli/cli_rig.h"
+#include "device/commands.h"
 #include "macro/macro_file.h"
 
 namespace vexmo::cli {
@@ -200,6 +202,117 @@ TEST_F(MacroCommandTest, InsufficientMemoryInTheSystemsWords) {
   const auto r = rig.run({"macro", "import", macroFile("a.mf"), "0", "--yes"});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_NE(r.err.find("insufficient memory !!"), std::string::npos);
+}
+
+// The macro area and the directory, as the mouse holds them.
+std::vector<std::uint8_t> memoryBelow(emu::EmulatedMouse& mouse, int end) {
+  std::vector<std::uint8_t> bytes;
+  for (int a = 0; a < end; ++a) bytes.push_back(mouse.peek(static_cast<std::uint32_t>(a)));
+  return bytes;
+}
+
+// One lost exchange while the directory is read (at slot 2's entry, of four
+// macros): nothing that places, moves or removes macros writes anything, and
+// the listing says it is incomplete.
+TEST_F(MacroCommandTest, AFailedDirectoryReadStopsEveryMacroWrite) {
+  for (const int slot : {0, 1, 2, 3}) importInto(slot);
+  // Where the read of slot 2's entry falls in a command's traffic: every
+  // command connects the same way.
+  rig.mouse().clearTrace();
+  ASSERT_EQ(rig.run({"macro", "list"}).status, kExitSuccess);
+  const auto requests = rig.mouse().requests();
+  const auto entryRead = device::request::readMemory(2 * 32).bytes;
+  const auto at = std::find_if(requests.begin(), requests.end(), [&](const auto& r) {
+    return std::equal(r.begin(), r.end(), entryRead.begin(), entryRead.end());
+  });
+  ASSERT_NE(at, requests.end());
+  const int offset = static_cast<int>(at - requests.begin()) + 1;
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"macro", "import", macroFile("big.mf", std::vector<std::uint8_t>(40, 0x04)), "10", "--yes"},
+       "vexmoctl: error"},
+      {{"macro", "remove", "1", "--yes"}, "vexmoctl: error"},
+      {{"macro", "defrag", "--yes"}, "vexmoctl: error"},
+      {{"macro", "list"}, "vexmoctl: the macro directory could not be read completely"},
+  };
+  const auto before = memoryBelow(rig.mouse(), 0x1F00);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    emu::MouseFaults faults;
+    faults.loseAt = rig.mouse().requestCount() + offset;
+    rig.mouse().setFaults(faults);
+    const auto r = rig.run(c.args);
+    EXPECT_EQ(r.status, kExitFailure) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(memoryBelow(rig.mouse(), 0x1F00), before);
+  }
+  rig.mouse().setFaults({});
+  const auto list = rig.run({"--json", "macro", "list"});
+  EXPECT_EQ(list.status, kExitSuccess) << list.err;
+  EXPECT_EQ(list.json()["macros"].items.size(), 4u);
+}
+
+// Directory entries left half written: one whose end precedes its start, one
+// that runs past the macro area. They are shown as damaged, take no room, are
+// never read as macros, and removal clears them.
+TEST_F(MacroCommandTest, DamagedEntriesAreShownAndClearedNeverWalked) {
+  importInto(0);
+  const auto poke = [&](int slot, int start, int end) {
+    const auto at = static_cast<std::uint32_t>(32 * slot);
+    rig.mouse().poke(at, static_cast<std::uint8_t>(start & 0xFF));
+    rig.mouse().poke(at + 1, static_cast<std::uint8_t>(start >> 8));
+    rig.mouse().poke(at + 2, static_cast<std::uint8_t>(end & 0xFF));
+    rig.mouse().poke(at + 3, static_cast<std::uint8_t>(end >> 8));
+  };
+  poke(10, 0x0900, 0x0100);
+  poke(11, 0x0A00, 0xFF00);
+  const int total = 0x1F00 - 0x0800;
+  const int sound = static_cast<int>(kBody.size()) + 1;
+
+  const auto listed = rig.run({"--json", "macro", "list"});
+  ASSERT_EQ(listed.status, kExitSuccess) << listed.err;
+  const auto doc = listed.json();
+  EXPECT_EQ(doc["macroMemory"]["free"].number, total - sound);
+  EXPECT_TRUE(doc["macroMemory"]["damaged"].boolean);
+  ASSERT_EQ(doc["macros"].items.size(), 3u);
+  EXPECT_FALSE(doc["macros"][0]["damaged"].boolean);
+  EXPECT_TRUE(doc["macros"][1]["damaged"].boolean);
+  EXPECT_TRUE(doc["macros"][2]["damaged"].boolean);
+  const auto plain = rig.run({"macro", "list"}).out;
+  EXPECT_NE(plain.find(std::to_string(total - sound) + " of " + std::to_string(total)),
+            std::string::npos)
+      << plain;
+  EXPECT_NE(plain.find("damaged entry (vexmoctl macro remove 11 clears it)"), std::string::npos)
+      << plain;
+
+  // Never read as a macro, not even at connect.
+  for (const char* slot : {"10", "11"}) {
+    rig.mouse().clearTrace();
+    const auto shown = rig.run({"macro", "show", slot});
+    EXPECT_EQ(shown.status, kExitFailure);
+    EXPECT_NE(shown.err.find("damaged entry"), std::string::npos) << shown.err;
+    for (const auto& request : rig.mouse().requests()) {
+      const int address = request[3] | request[4] << 8;
+      const bool memoryRead = request[1] == device::request::readMemory(0).bytes[1] &&
+                              request[2] == device::request::readMemory(0).bytes[2];
+      EXPECT_FALSE(memoryRead && address >= 0x0900 && address < 0x1F00) << address;
+    }
+  }
+
+  // A new macro still goes in; removal clears a damaged entry without
+  // counting its bogus size as freed.
+  importInto(12);
+  ASSERT_EQ(rig.run({"macro", "remove", "10", "--yes"}).status, kExitSuccess);
+  ASSERT_EQ(rig.run({"macro", "remove", "11", "--yes"}).status, kExitSuccess);
+  EXPECT_EQ(entry(10), (std::pair<int, int>{0xFFFF, 0xFFFF}));
+  const auto after = rig.run({"--json", "macro", "list"}).json();
+  EXPECT_EQ(after["macros"].items.size(), 2u);
+  EXPECT_EQ(after["macroMemory"]["free"].number, total - 2 * sound);
+  EXPECT_FALSE(after["macroMemory"]["damaged"].boolean);
 }
 
 }  // namespace

@@ -161,7 +161,11 @@ TEST_F(WholeMouseCommandTest, RestoreTheMouseDidNotTakeFails) {
     faulty.mouse().setFaults(faults);
     const auto r = faulty.run({"--json", "restore", file("a.mbf"), "--yes"});
     EXPECT_EQ(r.status, kExitFailure) << c.name;
-    EXPECT_EQ(r.err, "vexmoctl: error\n") << c.name;
+    // The snapshot before it was saved; the restore itself says only "error".
+    EXPECT_EQ(r.err,
+              "vexmoctl: the mouse as it was is snapshot 1 (vexmoctl snapshot restore 1 brings it "
+              "back)\nvexmoctl: error\n")
+        << c.name;
     EXPECT_EQ(r.out, "") << c.name;
   }
 }

@@ -158,5 +158,100 @@ TEST(Transport, ConcurrentCommandsNeverInterleave) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+// A backend whose access lock another process holds for the next `busy`
+// attempts that this process makes without holding it; counts the holds.
+class SharedLockBackend final : public emu::EmulatorBackend {
+ public:
+  int busy = 0;
+  int attempts = 0;
+  std::shared_ptr<int> live = std::make_shared<int>(0);
+
+  hid::AccessAttempt tryLockAccess(const std::string&) override {
+    ++attempts;
+    // This process's own holds are never refused.
+    if (*live == 0 && busy > 0) {
+      --busy;
+      return {nullptr, true};
+    }
+    struct Hold final : hid::AccessLock {
+      explicit Hold(std::shared_ptr<int> count) : count_(std::move(count)) { ++*count_; }
+      ~Hold() override { --*count_; }
+      std::shared_ptr<int> count_;
+    };
+    return {std::make_unique<Hold>(live), false};
+  }
+};
+
+TEST(Transport, ABusyMouseIsWaitedForInPausesUntilTheWaitGivesUp) {
+  struct Case {
+    int busy;
+    int giveUpAtMs;  // the wait function stops at this much waiting; -1: never
+    bool sent;
+    std::vector<int> waits;  // the waited times the wait function saw
+    int pauses;              // kAccessPollMs pauses before the exchange
+  };
+  const Case cases[] = {
+      {0, -1, true, {}, 0},
+      {3, -1, true, {0, 20, 40}, 3},
+      {3, 40, false, {0, 20, 40}, 2},
+      {5, 0, false, {0}, 0},
+  };
+  for (const Case& c : cases) {
+    SharedLockBackend backend;
+    auto mouse = emu::EmulatedMouse::create({}, 0);
+    backend.addMouse(mouse);
+    RecordingPacer pacer;
+    gmlib lib(backend, pacer, false);
+    std::vector<int> waits;
+    lib.setAccessWait([&](int waitedMs) {
+      waits.push_back(waitedMs);
+      return c.giveUpAtMs < 0 || waitedMs < c.giveUpAtMs;
+    });
+    backend.busy = c.busy;
+    Report request = request::readTag().bytes, reply{};
+    EXPECT_EQ(lib.sendCommand(mouse->vendorPath(), request, reply, 0), c.sent) << c.busy;
+    EXPECT_EQ(waits, c.waits) << c.busy;
+    EXPECT_EQ(mouse->requestCount(), c.sent ? 1 : 0) << c.busy;
+    // The pauses before the exchange are the waits, kAccessPollMs each.
+    auto pauses = pacer.pausesMs();
+    ASSERT_GE(pauses.size(), static_cast<std::size_t>(c.pauses));
+    pauses.resize(static_cast<std::size_t>(c.pauses));
+    EXPECT_EQ(pauses, std::vector<int>(pauses.size(), kAccessPollMs)) << c.busy;
+    if (!c.sent) {
+      EXPECT_EQ(pacer.pausesMs().size(), static_cast<std::size_t>(c.pauses));
+    }
+    EXPECT_EQ(*backend.live, 0) << "a hold outlived its exchange";
+  }
+}
+
+TEST(Transport, ASequenceHoldsTheSharedLockOnceForAllItsExchanges) {
+  SharedLockBackend backend;
+  auto mouse = emu::EmulatedMouse::create({}, 0);
+  backend.addMouse(mouse);
+  RecordingPacer pacer;
+  gmlib lib(backend, pacer, false);
+  const auto path = mouse->vendorPath();
+  {
+    const auto access = lib.access(path);
+    ASSERT_TRUE(access);
+    EXPECT_EQ(*backend.live, 1);
+    // Another process now wants the mouse: the holder's exchanges go on.
+    backend.busy = 1000;
+    EXPECT_TRUE(readTag(lib, path).has_value());
+    EXPECT_TRUE(readTag(lib, path).has_value());
+  }
+  EXPECT_EQ(*backend.live, 0);
+  // Given up: no hold, and nothing reaches the mouse.
+  lib.setAccessWait([](int) { return false; });
+  mouse->clearTrace();
+  EXPECT_EQ(lib.holdAcrossProcesses(path), nullptr);
+  EXPECT_FALSE(readTag(lib, path).has_value());
+  EXPECT_TRUE(mouse->trace().empty());
+  backend.busy = 0;
+  const auto held = lib.holdAcrossProcesses(path);
+  EXPECT_NE(held, nullptr);
+  EXPECT_EQ(*backend.live, 1);
+}
+
 }  // namespace
 }  // namespace vexmo::device

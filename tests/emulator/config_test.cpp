@@ -34,6 +34,7 @@ TEST(MouseConfigFile, ParsesSectionsKeysAndFaults) {
       "identify_byte = 0x76\n"
       "feature_length = 8\n"
       "product_string = on\n"
+      "lose_at = 13\n"
       "[MOUSE]\n";
   std::string error;
   const auto mice = parseMouseConfigs(text, "/data", &error);
@@ -54,7 +55,7 @@ TEST(MouseConfigFile, ParsesSectionsKeysAndFaults) {
   expected.serial = "left-1";
   expected.trace = false;
   expected.isp = IspController::kSn8f2288;
-  expected.faults = {2, 3, true, 10, 11, 12, 0x76, 8, true};
+  expected.faults = {2, 3, true, 10, 11, 12, 0x76, 8, true, 13};
   EXPECT_EQ((*mice)[0], expected);
   EXPECT_EQ((*mice)[1], MouseConfig{});
 }

@@ -114,6 +114,8 @@ TEST(EmulatedMouse, Faults) {
       {"failFrom", faults([](auto& f) { f.failFrom = 2; }), 2, false, 0xEE},
       {"beforeFail", faults([](auto& f) { f.failFrom = 2; }), 1, true, 0x42},
       {"unplugAt", faults([](auto& f) { f.unplugAt = 2; }), 2, false, 0xEE},
+      {"loseAt", faults([](auto& f) { f.loseAt = 2; }), 2, true, 0x00},
+      {"afterLoss", faults([](auto& f) { f.loseAt = 2; }), 3, true, 0x42},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

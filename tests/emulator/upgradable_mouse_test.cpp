@@ -82,7 +82,8 @@ class UpgradeThroughDataFile : public cli::testing::CliFolderTest {
     std::ostringstream out, err;
     cli::Console console{in, out, err, false, false};
     cli::Environment env;
-    env.pacer = &pacer;  // the backend comes from --hid
+    env.pacer = &pacer;                          // the backend comes from --hid
+    env.snapshotFolder = folder_ / "snapshots";  // the upgrade saves one first
     cli::testing::RunResult result;
     result.status = cli::runVexmoctl(args, console, env);
     result.out = out.str();

@@ -93,6 +93,38 @@ TEST_F(HidrawSysfs, OpenFailureNamesTheDeviceNode) {
   EXPECT_NE(error.find("hidraw#nothing"), std::string::npos) << error;
 }
 
+// Two backends stand for two processes: the access lock is the node's, shared
+// by every collection of the node and by nothing else.
+TEST_F(HidrawSysfs, TheAccessLockIsAnFlockOnTheNode) {
+  const fs::path dev = dir_.path() / "dev";
+  fs::create_directories(dev);
+  for (const char* node : {"hidraw0", "hidraw1"}) std::ofstream(dev / node) << "";
+  HidrawBackend first(optionsFor(sysfs_.root(), dir_ / "dev"));
+  HidrawBackend second(optionsFor(sysfs_.root(), dir_ / "dev"));
+  const std::string vendor = "hidraw#vid_3f5a&pid_0098&mi_01&col02#1-4.2";
+  const std::string consumer = "hidraw#vid_3f5a&pid_0098&mi_01&col01#1-4.2";
+  const std::string mouse = "hidraw#vid_3f5a&pid_0098&mi_00#1-4.2";
+
+  auto held = first.tryLockAccess(vendor);
+  ASSERT_TRUE(held.hold);
+  auto again = first.tryLockAccess(consumer);  // the same node, the same process
+  EXPECT_TRUE(again.hold);
+  for (const std::string& path : {vendor, consumer}) {
+    const auto other = second.tryLockAccess(path);
+    EXPECT_FALSE(other.hold) << path;
+    EXPECT_TRUE(other.busy) << path;
+  }
+  EXPECT_TRUE(second.tryLockAccess(mouse).hold);  // another node
+  held.hold.reset();
+  EXPECT_TRUE(second.tryLockAccess(vendor).busy);  // one hold is left
+  again.hold.reset();
+  EXPECT_TRUE(second.tryLockAccess(vendor).hold);
+  // No such interface: nothing to lock, and no one to wait for.
+  const auto none = first.tryLockAccess("hidraw#nothing");
+  EXPECT_FALSE(none.hold);
+  EXPECT_FALSE(none.busy);
+}
+
 TEST_F(HidrawSysfs, RescanReportsArrivalsAndRemovalsOfEveryCollection) {
   EventCollector events;  // outlives the backend that feeds it
   HidrawBackend backend(optionsFor(sysfs_.root(), dir_ / "dev"));

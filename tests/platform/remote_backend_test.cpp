@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -257,6 +258,24 @@ TEST(RemoteBackend, ARequestNeverAnsweredFailsAfterTheTimeout) {
   }
   // The figure the program uses.
   EXPECT_EQ(RemoteBackend::kRequestTimeout, std::chrono::seconds(10));
+}
+
+// Two backends stand for two processes: every client of one socket shares the
+// lock file beside it.
+TEST(RemoteBackend, TheAccessLockIsAnFlockBesideTheSocket) {
+  TempDir dir;
+  const std::string socket = (dir.path() / "mouse.sock").string();
+  RemoteBackend first(socket), second(socket), elsewhere((dir.path() / "other.sock").string());
+  auto held = first.tryLockAccess(kVendor.path);
+  ASSERT_TRUE(held.hold);
+  EXPECT_TRUE(first.tryLockAccess(kMouse.path).hold);
+  const auto other = second.tryLockAccess(kMouse.path);
+  EXPECT_FALSE(other.hold);
+  EXPECT_TRUE(other.busy);
+  EXPECT_TRUE(elsewhere.tryLockAccess(kVendor.path).hold);
+  held.hold.reset();
+  EXPECT_TRUE(second.tryLockAccess(kVendor.path).hold);
+  EXPECT_TRUE(std::filesystem::exists(socket + ".lock"));
 }
 
 TEST(RemoteBackend, EventLinesReachTheSinkAndBadOnesAreSkipped) {

@@ -42,6 +42,21 @@ using EventSink = std::function<void(const Event&)>;
 using Handle = std::uint64_t;
 inline constexpr Handle kInvalidHandle = 0;
 
+// A hold on the lock that every process of this machine takes before talking
+// to one mouse; released when destroyed. Backends whose mice no other process
+// reaches hand out holds that lock nothing beyond the process.
+class AccessLock {
+ public:
+  virtual ~AccessLock() = default;
+};
+
+// What one attempt at the access lock gave: a hold, or none because another
+// process holds the lock (`busy`) or because the lock cannot be had at all.
+struct AccessAttempt {
+  std::unique_ptr<AccessLock> hold;
+  bool busy = false;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -67,6 +82,14 @@ class Backend {
   // The raw payload bytes of the interface's indexed string descriptor
   // (without the two-byte descriptor header).
   virtual std::optional<std::vector<std::uint8_t>> indexedString(Handle handle, int index) = 0;
+
+  // Takes, without waiting, the access lock of the mouse at interface `path`
+  // for this process. A process that holds it already gets another hold (the
+  // lock is released with the last one); the caller keeps its own threads
+  // apart. The default locks nothing beyond the process.
+  virtual AccessAttempt tryLockAccess(const std::string& /*path*/) {
+    return {std::make_unique<AccessLock>(), false};
+  }
 
   // Cancels pending I/O on the handle (a no-op for synchronous backends).
   virtual void cancelIo(Handle /*handle*/) {}

@@ -249,15 +249,20 @@ const HidrawBackend::Node* HidrawBackend::nodeOfLocked(const std::string& path) 
   return nullptr;
 }
 
-Handle HidrawBackend::open(const std::string& path, std::string* error) {
-  std::unique_lock lock(mutex_);
+const HidrawBackend::Node* HidrawBackend::nodeOrRescanLocked(std::unique_lock<std::mutex>& lock,
+                                                             const std::string& path) {
   if (!nodeOfLocked(path)) {
     lock.unlock();
     auto nodes = scan();
     lock.lock();
     nodes_ = std::move(nodes);
   }
-  const Node* node = nodeOfLocked(path);
+  return nodeOfLocked(path);
+}
+
+Handle HidrawBackend::open(const std::string& path, std::string* error) {
+  std::unique_lock lock(mutex_);
+  const Node* node = nodeOrRescanLocked(lock, path);
   if (!node) {
     if (error) *error = "no HID interface " + path;
     return kInvalidHandle;
@@ -282,6 +287,18 @@ Handle HidrawBackend::open(const std::string& path, std::string* error) {
   const Handle handle = nextHandle_++;
   handles_.emplace(handle, OpenNode{std::move(fd), it->info, node->usb});
   return handle;
+}
+
+AccessAttempt HidrawBackend::tryLockAccess(const std::string& path) {
+  std::string devNode;
+  {
+    std::unique_lock lock(mutex_);
+    const Node* node = nodeOrRescanLocked(lock, path);
+    if (!node) return {};
+    devNode = (fs::path(options_.devRoot) / node->name).string();
+  }
+  // The node itself: every program that opens the mouse sees the same file.
+  return locks_.tryTake(devNode, O_RDONLY);
 }
 
 void HidrawBackend::close(Handle handle) {

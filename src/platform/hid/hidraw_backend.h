@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/hid/file_lock.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/unix_socket.h"
 
@@ -58,6 +59,8 @@ class HidrawBackend final : public Backend {
   bool setFeature(Handle handle, std::span<const std::uint8_t> report) override;
   bool getFeature(Handle handle, std::span<std::uint8_t> report) override;
   std::optional<std::vector<std::uint8_t>> indexedString(Handle handle, int index) override;
+  // An flock on the hidraw node of the interface.
+  AccessAttempt tryLockAccess(const std::string& path) override;
   void setEventSink(EventSink sink) override;
 
   // Reads sysfs again and reports the interfaces that came and went since the
@@ -84,6 +87,9 @@ class HidrawBackend final : public Backend {
   std::map<std::string, Node> scan() const;  // by node name
   std::vector<InterfaceInfo> listLocked() const;
   const Node* nodeOfLocked(const std::string& path) const;
+  // The node of `path`, reading sysfs again (without the lock) when it is
+  // not known yet.
+  const Node* nodeOrRescanLocked(std::unique_lock<std::mutex>& lock, const std::string& path);
   void deliver(const Event& event);
   void monitorLoop();
   void wake();
@@ -95,6 +101,7 @@ class HidrawBackend final : public Backend {
   std::set<std::string> announced_;  // paths present at the last look, for arrival and removal
   std::map<Handle, OpenNode> handles_;
   Handle nextHandle_ = 1;
+  FileLocks locks_;
 
   std::recursive_mutex sinkMutex_;
   EventSink sink_;

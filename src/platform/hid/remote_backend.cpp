@@ -1,5 +1,6 @@
 #include "platform/hid/remote_backend.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -123,6 +124,10 @@ Handle RemoteBackend::open(const std::string& path, std::string* error) {
   const Handle handle = nextHandle_++;
   handles_[handle] = Open{path, connection_};
   return handle;
+}
+
+AccessAttempt RemoteBackend::tryLockAccess(const std::string& /*path*/) {
+  return locks_.tryTake(socketPath_ + ".lock", O_RDWR | O_CREAT);
 }
 
 void RemoteBackend::close(Handle handle) {

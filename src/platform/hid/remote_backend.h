@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/hid/file_lock.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/unix_socket.h"
 
@@ -38,6 +39,9 @@ class RemoteBackend final : public Backend {
   bool setFeature(Handle handle, std::span<const std::uint8_t> report) override;
   bool getFeature(Handle handle, std::span<std::uint8_t> report) override;
   std::optional<std::vector<std::uint8_t>> indexedString(Handle handle, int index) override;
+  // An flock on "<socket path>.lock": one lock for every mouse behind the
+  // socket, shared by every client of this machine.
+  AccessAttempt tryLockAccess(const std::string& path) override;
   void setEventSink(EventSink sink) override;
 
  private:
@@ -64,6 +68,7 @@ class RemoteBackend final : public Backend {
 
   const std::string socketPath_;
   const std::chrono::milliseconds requestTimeout_;
+  FileLocks locks_;
 
   std::mutex commandMutex_;
   UniqueFd command_;

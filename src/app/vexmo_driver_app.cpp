@@ -15,6 +15,7 @@
 #include "platform/desktop/named_signal.h"
 #include "platform/desktop/runtime_folder.h"
 #include "platform/desktop/user_key.h"
+#include "settings/snapshot.h"
 #include "wiring/hid_source.h"
 
 namespace vexmo::app {
@@ -102,6 +103,8 @@ int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restore
   options.hideAtStart = hideAtStart_;
   options.showTip = showTip_;
   options.runtimeFolder = runtimeFolder_;
+  options.snapshotFolder =
+      settings::SnapshotStore::userFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
   options.endProgram = [this] {
     allowClose();
     QCoreApplication::quit();

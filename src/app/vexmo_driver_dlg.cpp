@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 
 #include "app/commands/dispatch.h"
@@ -31,6 +32,7 @@
 #include "pages/spotlight.h"
 #include "platform/input/x11_key_codes.h"
 #include "platform/keynames/key_names.h"
+#include "settings/snapshot.h"
 #include "upgrade/upgrade_dialog.h"
 
 namespace vexmo::app {
@@ -158,6 +160,9 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   // The device side: the worker's calls come back through the bridge.
   settings::SessionOptions sessionOptions;
   sessionOptions.texts = texts_.settingsTexts();
+  sessionOptions.beforeOverwrite = [this](std::string_view operation) {
+    return saveSnapshot(operation);
+  };
   session_ = std::make_unique<settings::SettingsSession>(*lib_, shared_, bridge_, progress_,
                                                          sessionOptions);
   deviceList_ = std::make_unique<device::DeviceListModel>(*lib_, bridge_);
@@ -238,6 +243,9 @@ void CVexmoDriverDlg::wireCommands() {
   macroServices.onUiThread = [this](Job work) { postToUi(this, std::move(work)); };
   macroServices.progress = &progress_;
   macroServices.hotkey = macro::recordHotkeyFromSettings(options_.paths.settingsFile());
+  macroServices.beforeOverwrite = [this](std::string_view operation) {
+    return saveSnapshot(operation);
+  };
   macroPage_ = std::make_unique<MacroPageCommands>(c, std::move(macroServices));
   c.macroPage = macroPage_->handler();
 
@@ -622,6 +630,22 @@ void CVexmoDriverDlg::onDeviceEvent(const hid::Event& event) {
   if (upgradeBusy_) return;
   device::DeviceListModel* list = deviceList_.get();
   bridge_.runJob([list, event] { list->interfaceNotice(event); });
+}
+
+// ------------------------------------------------------------------ snapshots
+
+bool CVexmoDriverDlg::saveSnapshot(std::string_view operation) {
+  if (options_.snapshotFolder.empty()) return true;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::optional<settings::Snapshot> snapshot = session_->takeSnapshot(
+      std::string(operation), std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  std::string error = "the memory could not be read";
+  if (snapshot && settings::SnapshotStore(options_.snapshotFolder).save(*snapshot, &error)) {
+    return true;
+  }
+  // Nothing is changed on a mouse whose state could not be kept first.
+  bridge_.message("Cannot save a snapshot of the mouse before changing it: " + error, kTitle);
+  return false;
 }
 
 // ------------------------------------------------------------------ the desktop's input

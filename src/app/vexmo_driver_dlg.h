@@ -64,6 +64,9 @@ struct WindowOptions {
   // The user's private runtime folder, where tilt scrolling takes its ownership
   // lock; empty: no tilt scrolling.
   std::filesystem::path runtimeFolder;
+  // Where the mouse is saved before an operation overwrites what the user made;
+  // empty: no snapshots.
+  std::filesystem::path snapshotFolder;
 };
 
 class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private macro::InputSink {
@@ -160,6 +163,9 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   void recordOwnKey(QKeyEvent* event, bool down);
   void recordOwnButton(QMouseEvent* event, bool down);
   void setUpgradeBusy(bool busy);
+  // Device worker: saves the mouse as it is before `operation` overwrites it;
+  // false (with a message) when it cannot be saved.
+  bool saveSnapshot(std::string_view operation);
   // Where the window's own questions go (WindowOptions::prompts).
   UserPrompts& uiPrompts();
 

@@ -24,11 +24,10 @@ std::string utcText(std::int64_t seconds) {
 
 std::optional<settings::Snapshot> readSnapshot(CommandContext& c,
                                                const std::filesystem::path& file) {
-  const auto bytes = readFileBytes(file, settings::kLargestSnapshotFile + 1);
-  std::string why = "cannot be read";
-  if (bytes && bytes->size() > settings::kLargestSnapshotFile)
-    why = "is too large to be a snapshot";
-  if (bytes && bytes->size() <= settings::kLargestSnapshotFile) {
+  FileRefusal refusal;
+  const auto bytes = readFileBytes(file, settings::kLargestSnapshotFile, &refusal);
+  std::string why = refusal.tooLarge ? "is too large to be a snapshot" : "cannot be read";
+  if (bytes) {
     if (auto snapshot = settings::parseSnapshot(*bytes, &why)) return snapshot;
   }
   c.fail(file.string() + ": " + why);

@@ -126,7 +126,7 @@ TEST_F(SnapshotCommandTest, NoSnapshotNoOverwrite) {
 TEST_F(SnapshotCommandTest, ARestoreThatDoesNotReadBackTheSameSaysHowManyBytesDiffer) {
   const auto saved = (folder_ / "s.vxsnap").string();
   run({"snapshot", "save", saved});
-  const auto bytes = readFileBytes(saved);
+  const auto bytes = readFileBytes(saved, settings::kLargestSnapshotFile);
   ASSERT_TRUE(bytes);
   auto snapshot = settings::parseSnapshot(*bytes);
   ASSERT_TRUE(snapshot);

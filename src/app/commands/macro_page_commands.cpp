@@ -357,9 +357,11 @@ std::string MacroPageCommands::selectedPath() const {
 }
 
 macro::MacroMemory MacroPageCommands::memoryFor(const std::string& path) {
-  return macro::MacroMemory(context_.lib, path, context_.session.shared(),
+  macro::MacroMemory memory(context_.lib, path, context_.session.shared(),
                             services_.progress != nullptr ? *services_.progress : noProgress_,
                             *this, Words());
+  if (services_.beforeOverwrite) memory.setBeforeOverwrite(services_.beforeOverwrite);
+  return memory;
 }
 
 UserPrompts& MacroPageCommands::uiPrompts() {

@@ -35,6 +35,9 @@ struct MacroPageServices {
   settings::Progress* progress = nullptr;
   // The recording hotkey at start (set.ini).
   std::uint8_t hotkey = macro::kDefaultRecordHotkey;
+  // Runs on the device worker before a macro write, removal or defragmentation
+  // changes the mouse (the window saves a snapshot); false stops the operation.
+  std::function<bool(std::string_view operation)> beforeOverwrite;
 };
 
 class MacroPageCommands final : private macro::RecorderHost, private macro::MacroMemoryView {

@@ -64,19 +64,6 @@ bool TitleShown(Display* display, Window window) {
   return (pixel & 0xFFFFFF) != 0;
 }
 
-QProcessEnvironment Isolated(const QProcessEnvironment& base, const std::filesystem::path& root) {
-  QProcessEnvironment environment = base;
-  for (const char* dir : {"run", "home", "config"}) {
-    std::filesystem::create_directories(root / dir);
-    std::filesystem::permissions(root / dir, std::filesystem::perms::owner_all);
-  }
-  environment.insert("HOME", QString::fromStdString((root / "home").string()));
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-  environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-  environment.insert("QT_QPA_PLATFORM", "xcb");
-  return environment;
-}
-
 long ContextSwitches(qint64 pid) {
   long total = 0;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -111,7 +98,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kStarts; ++i) {
     vexmo::hid::test::TempDir scratch;
     QProcess vexmo;
-    vexmo.setProcessEnvironment(Isolated(x.environment(), scratch.path()));
+    vexmo.setProcessEnvironment(
+        vexmo::test::privateUserEnvironment(x.environment(), scratch.path()));
     QElapsedTimer clock;
     clock.start();
     vexmo.start(program, {"--hid", "emulator"});
@@ -136,7 +124,8 @@ int main(int argc, char** argv) {
   const int seconds = given != nullptr ? std::max(1, std::atoi(given)) : 30;
   vexmo::hid::test::TempDir scratch;
   QProcess hidden;
-  hidden.setProcessEnvironment(Isolated(x.environment(), scratch.path()));
+  hidden.setProcessEnvironment(
+      vexmo::test::privateUserEnvironment(x.environment(), scratch.path()));
   hidden.start(program, {"/hide", "--hid", "emulator"});
   hidden.waitForStarted();
   QThread::sleep(3);  // set-up, the first re-detection and the list refresh are over

@@ -341,6 +341,7 @@ void CVexmoDriverDlg::endProgram() {
   // The running job finishes: no write to the mouse is cut in half.
   backend_.setEventSink({});
   bridge_.close();
+  flushSettings();
   queue_.shutdown();
   if (options_.endProgram) options_.endProgram();
 }
@@ -359,6 +360,24 @@ void CVexmoDriverDlg::changeEvent(QEvent* event) {
 }
 
 // ------------------------------------------------------------------ timers
+
+void CVexmoDriverDlg::flushSettings() {
+  // A change of the last moments (its write still waiting for the slider to
+  // rest, or the commit for its two seconds) reaches the mouse before the end.
+  bool wrote = false;
+  for (const int id : {settings::kDpiXTimer, settings::kDpiYTimer, settings::kReportTimer,
+                       settings::kWheelTimer}) {
+    if (!timerArmed(id)) continue;
+    killTimer(id);
+    OnSettingsTimer(*context_, id);
+    wrote = true;
+  }
+  if (wrote || timerArmed(settings::kCommitTimer)) {
+    killTimer(settings::kCommitTimer);
+    OnSettingsTimer(*context_, settings::kCommitTimer);
+  }
+  queue_.waitIdle();
+}
 
 void CVexmoDriverDlg::armTimer(int id, int ms) {
   if (ending_) return;

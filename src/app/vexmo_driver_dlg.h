@@ -145,6 +145,9 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   void armTimer(int id, int ms);
   void killTimer(int id);
   void onTimer(int id);
+  // At the end: the deferred settings writes and the commit run now, and the
+  // device worker is waited for.
+  void flushSettings();
   void showTrayMenu();
   void hideWindow();
   void setInteraction(bool enabled);

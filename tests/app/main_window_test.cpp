@@ -25,22 +25,8 @@ namespace {
 using pages::names::Str;
 using test::eventually;
 
-class OffscreenApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[8] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new OffscreenApplication);
+const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new test::OffscreenEnvironment<QApplication>);
 
 // Answers the window's own questions from a script, and keeps its messages.
 class ScriptedPrompts final : public UserPrompts {
@@ -137,6 +123,19 @@ TEST_F(MainWindow, ClicksReachTheMouseThroughTheWorkerAndItsSwitchesComeBack) {
   EXPECT_TRUE(eventually([&] { return E("profile 1").selected == 1; }));
   EXPECT_EQ(E("profile 3").selected, 0);
   EXPECT_GT(window_->framesPainted(), 0);
+}
+
+TEST_F(MainWindow, AChangeOfTheLastMomentsReachesTheMouseBeforeTheEnd) {
+  OpenConnected();
+  Click(Str(pages::names::kTabDpi));
+  skin::_SKIN_ELEMENT& slider = E(Str(pages::names::kDpiX));
+  slider.value = 3000;  // as a drag leaves it
+  window_->Dispatch(slider.commandId, &slider, nullptr, skin::SE_ACTIVATE);
+  ASSERT_TRUE(window_->timerArmed(settings::kDpiXTimer));
+  window_->endProgram();  // before the 200 ms of rest and the 2 s commit
+  EXPECT_EQ(ends_, 1);
+  const int level = mouse_->registers().dpiIndex;
+  EXPECT_EQ(mouse_->registers().dpi[level][0], 30);
 }
 
 TEST_F(MainWindow, UnpluggingTheSelectedMouseShowsTheListAndPluggingRedetectsOnce) {

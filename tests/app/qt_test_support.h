@@ -24,6 +24,24 @@ class QtCoreEnvironment : public ::testing::Environment {
   std::unique_ptr<QCoreApplication> app_;
 };
 
+// One application of type App (QGuiApplication, QApplication) for the whole
+// test program, on Qt's offscreen platform, ended before the statics go.
+template <class App>
+class OffscreenEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<App>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<App> app_;
+};
+
 // Handles events and polls until `done()` holds or a generous bound passes;
 // the bound only keeps a broken test from hanging.
 template <typename Predicate>

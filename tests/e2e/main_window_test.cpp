@@ -33,18 +33,9 @@ struct Point {
 class MainWindowE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& root = scratch_.path();
-    for (const char* dir : {"run", "home", "config"}) {
-      std::filesystem::create_directory(root / dir);
-      std::filesystem::permissions(root / dir, std::filesystem::perms::owner_all);
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString((root / "home").string()));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcessEnvironment environment =
+        privateUserEnvironment(QProcessEnvironment::systemEnvironment(), scratch_.path());
     environment.insert("VEXMO_HID", "emulator");
-    environment.insert("TSAN_OPTIONS", "ignore_noninstrumented_modules=1");
     ASSERT_TRUE(x_.start(environment)) << x_.error();
     ASSERT_TRUE(x_.startTray()) << x_.error();
     display_ = XOpenDisplay(x_.environment().value("DISPLAY").toUtf8().constData());

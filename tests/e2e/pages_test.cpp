@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,29 +17,15 @@
 #include "e2e/x_session.h"
 #include "pages/element_names.h"
 #include "platform/temp_dir.h"
+#include "skin/window_painter.h"
 
 namespace vexmo::test {
 namespace {
 
 using pages::names::Str;
 
-// The pages are laid out here too (offscreen), for the places of their elements.
-class OffscreenGui : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[8] = "test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QGuiApplication> app_;
-};
-
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new OffscreenGui);
+const auto* const kGui =
+    ::testing::AddGlobalTestEnvironment(new test::OffscreenEnvironment<QGuiApplication>);
 
 constexpr const char* kTitle = "Korvane Vexmo Mouse 1.2";
 
@@ -54,17 +41,8 @@ class PagesE2E : public ::testing::Test {
     layout_.SetValue(Str(pages::names::kDpiX), 1600);
 
     const auto& root = scratch_.path();
-    for (const char* dir : {"run", "home", "config"}) {
-      std::filesystem::create_directory(root / dir);
-      std::filesystem::permissions(root / dir, std::filesystem::perms::owner_all);
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString((root / "home").string()));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("VEXMO_HID");
-    environment.insert("TSAN_OPTIONS", "ignore_noninstrumented_modules=1");
+    const QProcessEnvironment environment =
+        privateUserEnvironment(QProcessEnvironment::systemEnvironment(), root);
     ASSERT_TRUE(x_.start(environment)) << x_.error();
     ASSERT_TRUE(x_.startTray()) << x_.error();
 
@@ -110,6 +88,28 @@ class PagesE2E : public ::testing::Test {
   QPoint Row(const std::string& name, int row) const {
     const skin::_SKIN_ELEMENT* e = layout_.FindElement(name);
     return At(name, QPoint(e->width / 2, row * e->rowHeight + e->rowHeight / 2));
+  }
+
+  // The colour of the screen at `p`, "#RRGGBB".
+  QString Pixel(QPoint p) const {
+    const QString text =
+        x_.run("import", {"-window", "root", "-crop", QString("1x1+%1+%2").arg(p.x()).arg(p.y()),
+                          "-depth", "8", "txt:-"});
+    // "# ImageMagick pixel enumeration: ..." then "0,0: (r,g,b)  #RRGGBB  ..."
+    return text.section('#', 2).left(6);
+  }
+
+  // The colour of element `name` at `offset` in the control panel of a
+  // connected mouse, composed offscreen from the same pages and pictures.
+  QString ExpectedControlPanelPixel(const std::string& name, QPoint offset) {
+    skin::WindowPainter painter(layout_);
+    painter.LoadDefaultImages();
+    painter.SetPaintingEnabled(true);
+    int requested = pages::kPageControlPanel;
+    pages::SwitchPage(layout_, requested, true, 1);
+    const skin::_SKIN_ELEMENT* e = layout_.FindElement(name);
+    const QImage frame = painter.ComposeFrame(false);
+    return QColor(frame.pixel(e->x + offset.x(), e->y + offset.y())).name().mid(1).toUpper();
   }
 
   void Click(QPoint p) const {
@@ -166,10 +166,17 @@ class PagesE2E : public ::testing::Test {
 };
 
 TEST_F(PagesE2E, AUserConnectsSetsDpiAndAssignsAFunction) {
-  // The panel of the one mouse appears after the first re-detection.
-  QThread::msleep(1500);
-  Click(At("device 0"));
-  QThread::msleep(1500);  // connect: every setting read
+  // The panel of the one mouse appears after the first re-detection; the
+  // settings tabs once the mouse is connected and every setting read.
+  const QPoint panel = At("device 0");
+  const QPoint noPanel = panel + QPoint(0, 200);  // where a second mouse's panel would be
+  ASSERT_TRUE(eventually([&] { return Pixel(panel) != Pixel(noPanel); }));
+  // The DPI tab as the control panel shows it, drawn here from the same pages.
+  const QPoint inTab(4, 8);
+  const QString shownTab = ExpectedControlPanelPixel(Str(pages::names::kTabDpi), inTab);
+  Click(panel);
+  ASSERT_TRUE(eventually([&] { return Pixel(At(Str(pages::names::kTabDpi), inTab)) == shownTab; }))
+      << shownTab.toStdString();
 
   // DPI page: the X slider of level 1 dragged to its right end.
   Click(At(Str(pages::names::kTabDpi)));

@@ -23,24 +23,8 @@ class StartUp : public ::testing::Test {
     // The program keeps set.ini next to itself: each test runs its own copy.
     std::filesystem::create_directory(root / "program");
     std::filesystem::copy_file(VEXMO_BIN_DIR "/vexmo", program());
-    for (const char* dir : {"run", "home", "config"}) {
-      std::filesystem::create_directory(root / dir);
-      ::chmod((root / dir).c_str(), 0700);
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString((root / "home").string()));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.remove("VEXMO_HID");
-    // Sanitizer builds: leaks inside system libraries are not the program's, and
-    // Qt is not built with ThreadSanitizer, so its own code is left unchecked.
-    for (const auto& [variable, options] :
-         {std::pair{"LSAN_OPTIONS", "suppressions=" VEXMO_LSAN_SUPPRESSIONS},
-          std::pair{"TSAN_OPTIONS", "ignore_noninstrumented_modules=1"}}) {
-      const QString given = environment.value(variable);
-      environment.insert(variable, (given.isEmpty() ? "" : given + ":") + options);
-    }
+    const QProcessEnvironment environment =
+        privateUserEnvironment(QProcessEnvironment::systemEnvironment(), root);
     ASSERT_TRUE(x_.start(environment)) << x_.error();
     // A "/hide" start hides to the tray; without one it would show the window.
     ASSERT_TRUE(x_.startTray()) << x_.error();

@@ -25,6 +25,31 @@ std::vector<std::string> lines(const QString& text) {
 
 }  // namespace
 
+QProcessEnvironment privateUserEnvironment(const QProcessEnvironment& base,
+                                           const std::filesystem::path& root) {
+  QProcessEnvironment environment = base;
+  for (const char* dir : {"run", "home", "config"}) {
+    std::filesystem::create_directories(root / dir);
+    std::filesystem::permissions(root / dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+  }
+  environment.insert("HOME", QString::fromStdString((root / "home").string()));
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "run").string()));
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.remove("VEXMO_HID");
+  const std::string suppressions =
+      (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+  for (const auto& [variable, options] :
+       {std::pair{"LSAN_OPTIONS", "suppressions=" + suppressions},
+        std::pair{"TSAN_OPTIONS", std::string("ignore_noninstrumented_modules=1")}}) {
+    const QString given = environment.value(variable);
+    environment.insert(variable,
+                       (given.isEmpty() ? "" : given + ":") + QString::fromStdString(options));
+  }
+  return environment;
+}
+
 XSession::~XSession() {
   stop(tray_);
   stop(windowManager_);

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ namespace vexmo::test {
 
 // How long any wait in these tests may last before it counts as a failure.
 inline constexpr int kBoundMs = 30000;
+
+// `base` for a program a test starts: HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME
+// in fresh private folders under `root`, Qt's X11 platform, no VEXMO_HID, and
+// the sanitizer options the program needs (leaks inside system libraries are
+// not the program's; Qt is not built with ThreadSanitizer).
+QProcessEnvironment privateUserEnvironment(const QProcessEnvironment& base,
+                                           const std::filesystem::path& root);
 
 class XSession {
  public:

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/qt_test_support.h"
 #include "app/window_bridge.h"
 #include "emulator/emulator_backend.h"
 #include "emulator/isp/isp_loader.h"
@@ -22,23 +23,8 @@
 namespace vexmo::upgrade {
 namespace {
 
-// One application for the program, ended before the statics go.
-class WidgetsEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[14] = "upgrade_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new test::OffscreenEnvironment<QApplication>);
 
 void ensureApp() {
   ASSERT_NE(QApplication::instance(), nullptr);

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
+source scripts/compiler-cache.sh
 export VEXMO_FUZZ_SECONDS=${1:-10}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -39,8 +39,9 @@ package_packages=(
 )
 
 test_packages=(
-  # compilers and tools for sanitizers, fuzzing and formatting
-  clang clang-format clang-tidy libclang-rt-14-dev llvm
+  # compilers and tools for sanitizers, fuzzing and formatting, and the
+  # compiler cache the build scripts use
+  clang clang-format clang-tidy libclang-rt-14-dev llvm ccache
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # FUSE (hidraw emulation in tests)

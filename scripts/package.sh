@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh package
+source scripts/compiler-cache.sh
 cmake --preset package >/dev/null
 cmake --build --preset package
 rm -f build/package/vexmo_*.deb

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run
+source scripts/compiler-cache.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 exec build/release/bin/vexmo "$@"

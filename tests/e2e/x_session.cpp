@@ -39,7 +39,7 @@ QProcessEnvironment privateUserEnvironment(const QProcessEnvironment& base,
   environment.insert("QT_QPA_PLATFORM", "xcb");
   environment.remove("VEXMO_HID");
   const std::string suppressions =
-      (std::filesystem::path(__FILE__).parent_path() / "lsan.supp").string();
+      (std::filesystem::path(VEXMO_TEST_DATA).parent_path() / "e2e" / "lsan.supp").string();
   for (const auto& [variable, options] :
        {std::pair{"LSAN_OPTIONS", "suppressions=" + suppressions},
         std::pair{"TSAN_OPTIONS", std::string("ignore_noninstrumented_modules=1")}}) {

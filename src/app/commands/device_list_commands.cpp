@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/commands/handlers.h"
+#include "device/families.h"
 #include "pages/pages.h"
 
 namespace vexmo::app::commands {
@@ -10,9 +11,6 @@ namespace vexmo::app::commands {
 using namespace skin;
 
 namespace {
-
-constexpr int kUpgradeFamily = 8;        // family code of the mice the upgrade is for
-constexpr int kNeedsFirmwareBelow = 59;  // "rv10" mice below this firmware must upgrade
 
 constexpr int kMsgMoreThanOneMouse = 23;
 constexpr int kMsgUpgradeNow = 24;
@@ -44,7 +42,8 @@ void OfferUpgrade(CommandContext& context) {
   context.runCommand([c] {
     c->lib.rediscover();
     const auto devices = c->lib.devices();
-    if (devices.size() == 1 && devices.front().family == kUpgradeFamily && c->upgradeFirmware) {
+    if (devices.size() == 1 && !device::familyOf(devices.front().family).upgradeChip.empty() &&
+        c->upgradeFirmware) {
       c->upgradeFirmware(devices.front().path);
       return;
     }
@@ -60,8 +59,7 @@ void SelectMouse(CommandContext& context, const _SKIN_ELEMENT& panel) {
     return;
   }
   const device::DeviceListEntry* entry = FindEntry(context, panel.devicePath);
-  const int firmware = entry != nullptr ? entry->firmware : 0;
-  if (panel.familyCode == "rv10" && firmware < kNeedsFirmwareBelow) {
+  if (entry != nullptr && device::needsUpgrade(entry->family, entry->firmware)) {
     OfferUpgrade(context);
     return;
   }

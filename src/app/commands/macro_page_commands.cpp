@@ -411,7 +411,9 @@ void MacroPageCommands::saveToSlot(int slot) {
 }
 
 void MacroPageCommands::removeSlot(int slot) {
-  const auto& entry = context_.session.shared().macros().slots[static_cast<std::size_t>(slot)];
+  // A copy: macros() hands out a snapshot of the table.
+  const settings::MacroSlot entry =
+      context_.session.shared().macros().slots[static_cast<std::size_t>(slot)];
   if (entry.empty()) return;
   UserPrompts& prompts = uiPrompts();
   const std::string question = i18n::formatText(Words().text("msg_str", 8), entry.name);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,20 +65,35 @@ bool TitleShown(Display* display, Window window) {
   return (pixel & 0xFFFFFF) != 0;
 }
 
-long ContextSwitches(qint64 pid) {
-  long total = 0;
+// Context switches so far of each thread of process `pid`, by thread id.
+std::map<std::string, long> ContextSwitches(qint64 pid) {
+  std::map<std::string, long> threads;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
     std::ifstream status(task.path() / "status");
     std::string line;
+    long total = 0;
     while (std::getline(status, line)) {
       if (line.find("ctxt_switches:") != std::string::npos) {
         total += std::atol(line.substr(line.find(':') + 1).c_str());
       }
     }
+    threads[task.path().filename().string()] = total;
   }
-  return total;
+  return threads;
+}
+
+// The switches between two readings: the growth of the threads that lived through
+// both, and all of those of threads started in between.
+long SwitchesBetween(const std::map<std::string, long>& before,
+                     const std::map<std::string, long>& after) {
+  long switches = 0;
+  for (const auto& [thread, count] : after) {
+    const auto found = before.find(thread);
+    switches += found == before.end() ? count : count - found->second;
+  }
+  return switches;
 }
 
 }  // namespace
@@ -129,11 +145,11 @@ int main(int argc, char** argv) {
   hidden.start(program, {"/hide", "--hid", "emulator"});
   hidden.waitForStarted();
   QThread::sleep(3);  // set-up, the first re-detection and the list refresh are over
-  const long before = ContextSwitches(hidden.processId());
+  const auto before = ContextSwitches(hidden.processId());
   QThread::sleep(static_cast<unsigned long>(seconds));
-  const long after = ContextSwitches(hidden.processId());
+  const long switches = SwitchesBetween(before, ContextSwitches(hidden.processId()));
   std::printf("idle in the tray: %ld context switches of all threads in %d s (%.2f per second)\n",
-              after - before, seconds, static_cast<double>(after - before) / seconds);
+              switches, seconds, static_cast<double>(switches) / seconds);
   hidden.terminate();
   hidden.waitForFinished(10000);
   XCloseDisplay(display);

@@ -1,4 +1,4 @@
-// bench_window: figures of the real program under a private X server (Xvfb,
+// bench_window [PROGRAM]: figures of the real program under a private X server (Xvfb,
 // openbox, trayer), printed:
 // - start to first painted frame: from starting `vexmo --hid emulator` until the
 //   window's title strip shows on the screen (read back from the X server every
@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
   }
   Display* display = XOpenDisplay(x.environment().value("DISPLAY").toUtf8().constData());
   if (display == nullptr) return 1;
-  const QString program = QStringLiteral(VEXMO_BIN_DIR "/vexmo");
+  // The program measured: the one built beside this tool, or the one named.
+  const QString program =
+      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(VEXMO_BIN_DIR "/vexmo");
 
   constexpr int kStarts = 7;
   std::vector<qint64> starts;

@@ -423,7 +423,13 @@ void CVexmoDriverDlg::onTimer(int id) {
       break;
     case pages::kRedetectTimer:
       ++redetections_;
-      bridge_.runJob([list] { list->redetect(); });
+      bridge_.runJob([this, list] {
+        list->redetect();
+        // No mouse: say why where a mouse's node could not be opened.
+        std::vector<std::string> problems;
+        if (lib_->deviceCount() == 0) problems = lib_->discoveryProblems();
+        postToUi(this, [this, problems] { showDiscoveryProblems(problems); });
+      });
       break;
     case pages::kListRefreshTimer:
       bridge_.runJob([list] { list->refreshDeviceList(); });
@@ -448,6 +454,12 @@ void CVexmoDriverDlg::onTimer(int id) {
       OnSettingsTimer(*context_, id);
       break;
   }
+}
+
+void CVexmoDriverDlg::showDiscoveryProblems(const std::vector<std::string>& problems) {
+  std::string text = texts_.deviceNotFound();
+  for (const std::string& problem : problems) text += "\n" + problem;
+  skin_.SetText(pages::names::Str(pages::names::kDeviceNotFound), text);
 }
 
 // ------------------------------------------------------------------ the toolkit's host

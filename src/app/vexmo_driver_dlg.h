@@ -149,6 +149,8 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   // device worker is waited for.
   void flushSettings();
   void showTrayMenu();
+  // Page 99's text: "device not found", and why a mouse's node could not be opened.
+  void showDiscoveryProblems(const std::vector<std::string>& problems);
   void hideWindow();
   void setInteraction(bool enabled);
   void pointerButtons(QMouseEvent* event);

@@ -17,6 +17,7 @@
 #include "emulator/isp/mouse_with_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
 #include "pages/element_names.h"
+#include "platform/fake_backend.h"
 #include "platform/temp_dir.h"
 
 namespace vexmo::app {
@@ -211,6 +212,38 @@ TEST_F(MainWindowUpgrade, TheOfferUpgradesFromAChosenImageAndTheMouseComesBack) 
   // The panels went with the old firmware; the re-detection brings the mouse back.
   EXPECT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
   EXPECT_EQ(window_->skin().interactionEnabled, 1);
+}
+
+// A mouse's node the user may not open: the "device not found" page says which
+// and how to get access.
+class LockedOutBackend final : public hid::test::FakeBackend {
+ public:
+  LockedOutBackend()
+      : FakeBackend({hid::InterfaceInfo{.path = "/dev/hidraw7",
+                                        .vendorId = 0x3F5A,
+                                        .productId = 0x0098,
+                                        .featureReportLength = 9}}) {}
+  hid::Handle open(const std::string& path, std::string* error) override {
+    if (error) *error = "cannot open " + path + ": Permission denied (the udev rule grants access)";
+    return hid::kInvalidHandle;
+  }
+};
+
+TEST(MainWindowAlone, WithoutAccessToAMouseTheEmptyListSaysWhy) {
+  LockedOutBackend backend;
+  hid::test::TempDir folder;
+  WindowOptions options;
+  options.paths.dataFolder = options.paths.userFolder = folder.path();
+  CVexmoDriverDlg window(backend, std::move(options));
+  const skin::_SKIN_ELEMENT* text = window.skin().FindElement(Str(pages::names::kDeviceNotFound));
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(eventually([&] {
+    return text->text.find("cannot open /dev/hidraw7: Permission denied") != std::string::npos;
+  }));
+  EXPECT_EQ(window.skin().currentPage, pages::kPageNoDevice);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMessageBox*>(w) != nullptr) w->close();
+  }
 }
 
 TEST_F(MainWindow, TheShapeCutsTheCornersOnly) {

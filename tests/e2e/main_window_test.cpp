@@ -257,22 +257,37 @@ TEST_F(MainWindowE2E, TiltsOfTheMouseScrollTheFocusedWindowWhileHidden) {
   XSync(display_, False);
   Xdo({"windowactivate", "--sync", QString::number(target)});
 
-  const auto nextPress = [&]() -> int {
-    int button = 0;
-    eventually([&] {
-      while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == ButtonPress) button = static_cast<int>(event.xbutton.button);
-      }
-      return button != 0;
-    });
-    return button;
+  // The buttons pressed in the test window since the last look.
+  const auto presses = [&] {
+    std::vector<int> buttons;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == ButtonPress) buttons.push_back(static_cast<int>(event.xbutton.button));
+    }
+    return buttons;
   };
-  emu.write("tilt 0 1\n");
-  EXPECT_EQ(nextPress(), 7);  // right: one horizontal step to the right
-  emu.write("tilt 0 -1\n");
-  EXPECT_EQ(nextPress(), 6);
+  // The program reaches the served mouse at its first re-detection: until then a
+  // tilt finds nobody, so the first is repeated until one arrives.
+  // Each command goes out at once: two queued ones would arrive together, and a
+  // right and a left tilt together make a step of no direction.
+  const auto tilt = [&](const char* command) {
+    emu.write(command);
+    emu.waitForBytesWritten(kBoundMs);
+  };
+  std::vector<int> got;
+  ASSERT_TRUE(eventually([&] {
+    tilt("tilt 0 1\n");
+    QThread::msleep(200);
+    got = presses();
+    return !got.empty();
+  }));
+  EXPECT_EQ(got.front(), 7);  // right: a step to the right
+  QThread::msleep(300);
+  presses();
+  tilt("tilt 0 -1\n");
+  ASSERT_TRUE(eventually([&] { return !(got = presses()).empty(); }));
+  EXPECT_EQ(got, std::vector<int>{6});
 
   emu.write("quit\n");
   emu.waitForFinished(kBoundMs);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <utility>
 
 #include "app/qt_test_support.h"
 #include "e2e/x_session.h"
@@ -61,12 +62,15 @@ class PagesE2E : public ::testing::Test {
     ASSERT_TRUE(
         eventually([&] { return (shown = x_.windows("vexmo", kTitle, true)).size() == 1; }));
     window_ = shown.front();
-    const QString geometry =
-        x_.run("xdotool", {"getwindowgeometry", "--shell", QString::fromStdString(window_)});
-    for (const QString& line : geometry.split('\n')) {
-      if (line.startsWith("X=")) origin_.setX(line.mid(2).toInt());
-      if (line.startsWith("Y=")) origin_.setY(line.mid(2).toInt());
-    }
+    // The window manager may still place the window after it is mapped: the
+    // origin counts once it has stayed put for a moment.
+    origin_ = QPoint(-1, -1);
+    QPoint last;
+    ASSERT_TRUE(eventually([&] {
+      last = std::exchange(origin_, WindowOrigin());
+      if (origin_ != last) QThread::msleep(300);
+      return origin_ == last;
+    }));
   }
 
   void TearDown() override {
@@ -75,6 +79,18 @@ class PagesE2E : public ::testing::Test {
       p->terminate();
       if (!p->waitForFinished(kBoundMs)) p->kill();
     }
+  }
+
+  // The window's top-left corner on the screen.
+  QPoint WindowOrigin() const {
+    QPoint origin;
+    const QString geometry =
+        x_.run("xdotool", {"getwindowgeometry", "--shell", QString::fromStdString(window_)});
+    for (const QString& line : geometry.split('\n')) {
+      if (line.startsWith("X=")) origin.setX(line.mid(2).toInt());
+      if (line.startsWith("Y=")) origin.setY(line.mid(2).toInt());
+    }
+    return origin;
   }
 
   // A point of element `name` on the screen: its centre, or `offset` from its corner.

@@ -41,4 +41,10 @@ LaunchArguments splitArguments(std::span<const std::string> args, const char* hi
 // The text of vexmo --help.
 std::string programHelp();
 
+// Said, with status 1, by a start that would open the window where there is no
+// display to open it on.
+inline constexpr const char* kNoDisplayText =
+    "vexmo: no display to open the window on (DISPLAY is not set or not reachable); "
+    "vexmoctl works without one\n";
+
 }  // namespace vexmo::app

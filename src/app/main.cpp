@@ -12,15 +12,6 @@
 
 namespace {
 
-bool isSet(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
-}
-
-constexpr const char* kNoDisplay =
-    "vexmo: no display to open the window on (DISPLAY is not set or not reachable); "
-    "vexmoctl works without one\n";
-
 QtMessageHandler qtMessages = nullptr;
 
 // Without a display Qt ends the process with a core dump: say it in one line
@@ -28,7 +19,7 @@ QtMessageHandler qtMessages = nullptr;
 void displayMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   const std::string_view category = context.category ? context.category : "";
   if (type == QtFatalMsg) {
-    std::fputs(kNoDisplay, stderr);
+    std::fputs(vexmo::app::kNoDisplayText, stderr);
     std::_Exit(1);
   }
   // The platform plugin's own complaints come just before the fatal message.
@@ -52,10 +43,6 @@ int main(int argc, char** argv) {
       std::fputs(vexmo::versionText("vexmo").c_str(), stdout);
       return 0;
     }
-  }
-  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
-    std::fputs(kNoDisplay, stderr);
-    return 1;
   }
   qtMessages = qInstallMessageHandler(displayMessages);
   vexmo::app::CVexmoDriverApp app(argc, argv);

@@ -79,7 +79,22 @@ int CVexmoDriverApp::InitInstance() {
   return runMainWindow(closeEvent, restoreEvent);
 }
 
+namespace {
+
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restoreEvent) {
+  // Only a start that opens the window needs a display: "/close", "/langid=" and
+  // a hand-over to a running instance work without one.
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+    std::fputs(kNoDisplayText, stderr);
+    return 1;
+  }
   // The mouse side first: a source that cannot be set up ends the start with
   // its reason, before any window.
   std::string error;

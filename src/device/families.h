@@ -63,8 +63,12 @@ constexpr const Family* familyWithKey(std::string_view key) {
 
 // The pictures of key `key`; the "rv9" pictures for a key no family has.
 constexpr FamilyPictures picturesOf(std::string_view key) {
-  const Family* family = familyWithKey(key);
-  return family ? family->pictures : kRv9Pictures;
+  // A plain walk: comparing a pointer into the table with null is not a
+  // constant expression for every compiler (GCC with -fsanitize=undefined).
+  for (const Family& family : kFamilies) {
+    if (family.key == key) return family.pictures;
+  }
+  return kRv9Pictures;
 }
 
 // Whether the mice of family key `key` have a wheel rate (false for no key).

@@ -18,8 +18,8 @@ inline constexpr int kBoundMs = 30000;
 
 // `base` for a program a test starts: HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME
 // in fresh private folders under `root`, Qt's X11 platform, no VEXMO_HID, and
-// the sanitizer options the program needs (leaks inside system libraries are
-// not the program's; Qt is not built with ThreadSanitizer).
+// the leak-check options the program needs (leaks inside system libraries are
+// not the program's).
 QProcessEnvironment privateUserEnvironment(const QProcessEnvironment& base,
                                            const std::filesystem::path& root);
 

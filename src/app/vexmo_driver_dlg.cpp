@@ -121,7 +121,8 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
                                          options_.paths.languageFile(),
                                          i18n::userDefaultLanguageId())),
       texts_(pages::PageTexts::fromLanguageTables(language_)),
-      lib_(std::make_unique<device::gmlib>(backend_, pacer_)),
+      // The first discovery runs on the device worker, with the first re-detection.
+      lib_(std::make_unique<device::gmlib>(backend_, pacer_, false)),
       prompts_(this, kTitle),
       settingsView_(skin_, shared_, texts_),
       progressView_(skin_, painter_.overlay),
@@ -134,9 +135,9 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   setFixedSize(kWidth, kHeight);
 
   // The elements of every page, on the device list until a mouse is chosen.
+  skin_.currentPage = pages::kPageDeviceList;
   painter_.LoadDefaultImages();
   painter_.title = kTitle;
-  skin_.currentPage = pages::kPageDeviceList;
   // The icons of the macro rows, by instruction kind.
   skin_.LoadIconTable({294, 289, 290, 291, 292, 211, 210, 207, 293, 213, 215, 240, 242, 241});
   // Macro rows are shown as the instructions they hold, in the current language.
@@ -170,13 +171,16 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   wireCommands();
 
   setUpTray();
-  setUpDesktopInput();
 
   // The shape is the window's own, set before it is ever mapped.
   setMask(WindowShape());
   armTimer(kShowTimer, kShowStepMs);
   armTimer(kEditBoxTimer, kEditBoxFirstMs);
   if (options_.showTip) armTimer(kBalloonTimer, kBalloonAfterMs);
+  setUpDesktopInput();
+  // The first frame is composed while timer 0 runs: its picture decoded, its fonts
+  // matched, so that the window shows its pages as soon as it is mapped.
+  if (!options_.hideAtStart || tray_ == nullptr) painter_.ComposeFrame(false);
 
   // One process of the session scrolls with the tilt: the first to take it.
   if (!options_.runtimeFolder.empty()) {
@@ -406,6 +410,8 @@ void CVexmoDriverDlg::onTimer(int id) {
   switch (id) {
     case kShowTimer:
       if (!options_.hideAtStart || tray_ == nullptr) show();
+      // The other pages' pictures, for their first visit.
+      painter_.PrefetchBackgrounds();
       armTimer(pages::kRedetectTimer, kFirstRedetectMs);
       if (tray_ == nullptr && !noTrayNoticeShown_) {
         noTrayNoticeShown_ = true;

@@ -1,6 +1,9 @@
 #include "pages/page_table.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vexmo::pages {
 
@@ -53,6 +56,19 @@ _SKIN_ELEMENT* CreateOne(_SKIN_MANAGER& skin, const ElementSpec& r, const std::s
 
 void CreateElements(_SKIN_MANAGER& skin, std::span<const ElementSpec> rows,
                     const PageTexts& texts) {
+  // The rows' pictures are decoded from the last row back on a second thread
+  // while the rows are created from the first: each picture is decoded once,
+  // by whichever of the two comes to it first.
+  std::vector<int> pictures;
+  for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+    for (int id : {r->selectedImage, r->disabled, r->pressed, r->hover, r->normal}) {
+      if (id != 0 && std::find(pictures.begin(), pictures.end(), id) == pictures.end()) {
+        pictures.push_back(id);
+      }
+    }
+  }
+  const std::jthread decoding =
+      pictures.size() > 1 ? PrefetchSkinImages(std::move(pictures)) : std::jthread();
   for (const ElementSpec& r : rows) {
     const std::string text = RowText(r, texts);
     _SKIN_ELEMENT* e = CreateOne(skin, r, text);

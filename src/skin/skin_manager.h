@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace vexmo::skin {
 // Loads PNG `id` from the resources (":/skin/<id>.png"); null when missing or
 // undecodable.
 QImage LoadSkinImage(int id);
+// Decodes the pictures `ids` on a thread of their own, so that later LoadSkinImage
+// calls find them ready; the thread stops between pictures when asked to.
+std::jthread PrefetchSkinImages(std::vector<int> ids);
 
 inline constexpr int kFontCount = 14;
 inline constexpr int kEditFontCount = 12;

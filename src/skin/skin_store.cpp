@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <unordered_map>
 
@@ -76,16 +77,36 @@ void SetColours(_SKIN_ELEMENT& e, Argb color2, Argb color3, Argb color4) {
 }  // namespace
 
 QImage LoadSkinImage(int id) {
-  // Many elements share a picture: each is decoded once, and the copies share
-  // its pixels.
+  // Many elements share a picture: each is decoded once, and the copies share its
+  // pixels. The first caller of an id decodes it outside the lock; callers of the
+  // same id meanwhile wait for that result, callers of other ids do not.
   static std::mutex lock;
-  static std::unordered_map<int, QImage> decoded;
-  std::lock_guard guard(lock);
-  const auto found = decoded.find(id);
-  if (found != decoded.end()) return found->second;
+  static std::unordered_map<int, std::shared_future<QImage>> decoded;
+  std::promise<QImage> claim;
+  std::shared_future<QImage> result;
+  {
+    std::lock_guard guard(lock);
+    const auto found = decoded.find(id);
+    if (found != decoded.end()) {
+      result = found->second;
+    } else {
+      decoded.emplace(id, claim.get_future().share());
+    }
+  }
+  if (result.valid()) return result.get();
   QImage image(QStringLiteral(":/skin/%1.png").arg(id));
   if (!image.isNull()) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return decoded.emplace(id, image).first->second;
+  claim.set_value(image);
+  return image;
+}
+
+std::jthread PrefetchSkinImages(std::vector<int> ids) {
+  return std::jthread([ids = std::move(ids)](const std::stop_token& stop) {
+    for (int id : ids) {
+      if (stop.stop_requested()) return;
+      LoadSkinImage(id);
+    }
+  });
 }
 
 int FontPixelSize(int index) {

@@ -45,9 +45,19 @@ void WindowPainter::SetPageImage(int page, const QImage& image) {
 }
 
 void WindowPainter::LoadDefaultImages() {
-  // Each background is decoded when its page is first drawn: a start shows one page.
+  // Each background is decoded when its page is first drawn, or ahead of that by
+  // PrefetchBackgrounds.
   defaultPageImages_ = true;
   titleIcon_ = LoadSkinImage(kTitleIconId);
+}
+
+void WindowPainter::PrefetchBackgrounds() {
+  if (!defaultPageImages_ || prefetch_.joinable()) return;
+  std::vector<int> ids;
+  for (std::size_t index = 0; index < kPageImageIds.size(); ++index) {
+    if (pageImages_[index].isNull()) ids.push_back(kPageImageIds[index]);
+  }
+  prefetch_ = PrefetchSkinImages(std::move(ids));
 }
 
 void WindowPainter::BuildPageBackground(int page, QPainter& p) const {
@@ -65,24 +75,22 @@ void WindowPainter::BuildPageBackground(int page, QPainter& p) const {
   p.restore();
 }
 
-void WindowPainter::EnsureBackgrounds() {
-  if (!work_.isNull()) return;
-  work_ = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  for (int page = 0; page < kPageCount; ++page) {
-    QImage& bg = backgrounds_[static_cast<std::size_t>(page)];
+const QImage& WindowPainter::Background(int page) {
+  QImage& bg = backgrounds_[static_cast<std::size_t>(BackgroundIndex(page))];
+  if (bg.isNull()) {
     bg = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     bg.fill(Qt::black);
     QPainter p(&bg);
-    BuildPageBackground(page, p);
+    BuildPageBackground(BackgroundIndex(page), p);
   }
+  return bg;
 }
 
 const QImage& WindowPainter::ComposeFrame(bool editBoxVisible) {
-  EnsureBackgrounds();
+  if (work_.isNull()) work_ = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   QPainter p(&work_);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QPoint(0, 0),
-              backgrounds_[static_cast<std::size_t>(BackgroundIndex(skin_.currentPage))]);
+  p.drawImage(QPoint(0, 0), Background(skin_.currentPage));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   DrawPageOverlays(p, editBoxVisible);
   if (overlay.progressVisible) DrawProgressBox(p);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "skin/skin_manager.h"
@@ -88,8 +89,11 @@ class WindowPainter {
   // Background picture of page 0..5 and the 16 x 16 application picture of the title.
   void SetPageImage(int page, const QImage& image);
   void SetTitleIcon(const QImage& image) { titleIcon_ = image; }
-  // Loads the page pictures and the title picture from the skin resources.
+  // Chooses the page pictures of the skin resources and loads the title picture.
   void LoadDefaultImages();
+  // Decodes the default page pictures not yet drawn on a thread of their own, so
+  // that the first visit of a page finds its picture ready.
+  void PrefetchBackgrounds();
 
   void SetPaintingEnabled(bool enabled) { paintingEnabled_ = enabled; }
   bool paintingEnabled() const { return paintingEnabled_; }
@@ -120,7 +124,8 @@ class WindowPainter {
   static std::string ProgressText(double fraction);
 
  private:
-  void EnsureBackgrounds();
+  // Page `page`'s background with its title strip, built on first use.
+  const QImage& Background(int page);
 
   _SKIN_MANAGER& skin_;
   bool paintingEnabled_ = false;
@@ -132,6 +137,8 @@ class WindowPainter {
   SpotlightHoles recordingSpotlight_;
   std::array<QImage, kPageCount> backgrounds_{};
   QImage work_;
+  // Last: stopped and joined before the pictures above go.
+  std::jthread prefetch_;
 };
 
 }  // namespace vexmo::skin

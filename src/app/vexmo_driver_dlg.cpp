@@ -195,17 +195,21 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   QPointer<CVexmoDriverDlg> self(this);
   platform::TiltScrolling* tilt = tilt_.get();
   backend_.setEventSink([self, tilt](const hid::Event& event) {
-    if (event.kind == hid::Event::Kind::Input && tilt != nullptr) {
-      const std::optional<device::Notification> notification =
-          device::parseNotification(event.report);
-      if (const auto* step =
-              notification ? std::get_if<device::TiltStep>(&*notification) : nullptr) {
-        tilt->addTilt(step->step);
-        return;
-      }
+    if (event.kind != hid::Event::Kind::Input) {
+      postToUi(self.data(), [self, event] {
+        if (self) self->onInterfaceNotice(event);
+      });
+      return;
     }
-    postToUi(self.data(), [self, event] {
-      if (self) self->onDeviceEvent(event);
+    const std::optional<device::Notification> notification =
+        device::parseNotification(event.report);
+    if (!notification) return;
+    if (const auto* step = std::get_if<device::TiltStep>(&*notification); step && tilt) {
+      tilt->addTilt(step->step);
+      return;
+    }
+    postToUi(self.data(), [self, notification = *notification] {
+      if (self) self->onNotification(notification);
     });
   });
 }
@@ -656,15 +660,12 @@ void CVexmoDriverDlg::setInteraction(bool enabled) {
 
 // ------------------------------------------------------------------ device notices
 
-void CVexmoDriverDlg::onDeviceEvent(const hid::Event& event) {
-  if (ending_) return;
-  if (event.kind == hid::Event::Kind::Input) {
-    const std::optional<device::Notification> notification =
-        device::parseNotification(event.report);
-    if (notification) session_->onNotification(*notification);
-    return;
-  }
-  if (upgradeBusy_) return;
+void CVexmoDriverDlg::onNotification(const device::Notification& notification) {
+  if (!ending_) session_->onNotification(notification);
+}
+
+void CVexmoDriverDlg::onInterfaceNotice(const hid::Event& event) {
+  if (ending_ || upgradeBusy_) return;
   device::DeviceListModel* list = deviceList_.get();
   bridge_.runJob([list, event] { list->interfaceNotice(event); });
 }

@@ -25,6 +25,7 @@
 #include "app/window_prompts.h"
 #include "device/device_list.h"
 #include "device/gmlib.h"
+#include "device/notification.h"
 #include "device/pacer.h"
 #include "i18n/language_tables.h"
 #include "pages/page_texts.h"
@@ -154,8 +155,10 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   void hideWindow();
   void setInteraction(bool enabled);
   void pointerButtons(QMouseEvent* event);
-  // Arrival, removal and input notices of the backend, on the interface thread.
-  void onDeviceEvent(const hid::Event& event);
+  // Notices of the backend, on the interface thread: a vendor input report of the
+  // mouse, parsed, and an interface's arrival or removal.
+  void onNotification(const device::Notification& notification);
+  void onInterfaceNotice(const hid::Event& event);
   void startUpgrade(const std::string& devicePath);
   // Input of the whole desktop (macro::InputSink), on the interface thread.
   void onKey(const macro::KeyInput& key) override;

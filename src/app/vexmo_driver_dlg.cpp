@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -414,8 +415,6 @@ void CVexmoDriverDlg::onTimer(int id) {
   switch (id) {
     case kShowTimer:
       if (!options_.hideAtStart || tray_ == nullptr) show();
-      // The other pages' pictures, for their first visit.
-      painter_.PrefetchBackgrounds();
       armTimer(pages::kRedetectTimer, kFirstRedetectMs);
       if (tray_ == nullptr && !noTrayNoticeShown_) {
         noTrayNoticeShown_ = true;
@@ -569,6 +568,13 @@ void CVexmoDriverDlg::paintEvent(QPaintEvent* event) {
   const std::optional<QRect> editBox =
       editBox_->isVisible() ? std::optional<QRect>(editBox_->geometry()) : std::nullopt;
   if (painter_.Paint(screen, event->rect(), editBox)) ++framesPainted_;
+}
+
+void CVexmoDriverDlg::showEvent(QShowEvent* event) {
+  // The other pages' pictures, for their first visit; a window kept in the tray
+  // holds none of them.
+  painter_.PrefetchBackgrounds();
+  QWidget::showEvent(event);
 }
 
 void CVexmoDriverDlg::pointerButtons(QMouseEvent* event) {

@@ -136,6 +136,7 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   // The elements of every page, on the device list until a mouse is chosen.
   painter_.LoadDefaultImages();
   painter_.title = kTitle;
+  painter_.texts = texts_.recordingPrompts();
   skin_.currentPage = pages::kPageDeviceList;
   // The icons of the macro rows, by instruction kind.
   skin_.LoadIconTable({294, 289, 290, 291, 292, 211, 210, 207, 293, 213, 215, 240, 242, 241});
@@ -683,6 +684,8 @@ bool CVexmoDriverDlg::saveSnapshot(std::string_view operation) {
 
 void CVexmoDriverDlg::setUpDesktopInput() {
   desktopInput_ = platform::createDesktopInput(platform::DesktopSession::fromEnvironment());
+  // Without it recordings take the window's own events, and the prompt says so.
+  painter_.overlay.desktopInputAvailable = desktopInput_->available();
   if (!desktopInput_->available()) return;
   desktopNotifier_ =
       new QSocketNotifier(desktopInput_->fileDescriptor(), QSocketNotifier::Read, this);

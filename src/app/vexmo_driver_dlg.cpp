@@ -139,6 +139,7 @@ CVexmoDriverDlg::CVexmoDriverDlg(hid::Backend& backend, WindowOptions options)
   skin_.currentPage = pages::kPageDeviceList;
   painter_.LoadDefaultImages();
   painter_.title = kTitle;
+  painter_.texts = texts_.recordingPrompts();
   // The icons of the macro rows, by instruction kind.
   skin_.LoadIconTable({294, 289, 290, 291, 292, 211, 210, 207, 293, 213, 215, 240, 242, 241});
   // Macro rows are shown as the instructions they hold, in the current language.
@@ -696,6 +697,8 @@ bool CVexmoDriverDlg::saveSnapshot(std::string_view operation) {
 
 void CVexmoDriverDlg::setUpDesktopInput() {
   desktopInput_ = platform::createDesktopInput(platform::DesktopSession::fromEnvironment());
+  // Without it recordings take the window's own events, and the prompt says so.
+  painter_.overlay.desktopInputAvailable = desktopInput_->available();
   if (!desktopInput_->available()) return;
   desktopNotifier_ =
       new QSocketNotifier(desktopInput_->fileDescriptor(), QSocketNotifier::Read, this);

@@ -131,6 +131,11 @@ constexpr std::array<std::string_view, kCaptionCount> kCaptions = {
     "Memory:"};
 constexpr std::size_t kUnusedCaption = 5;
 
+// Added to the recording prompt when the desktop's input cannot be read (a Wayland
+// session): only the window's own events are recorded.
+constexpr std::array<std::string_view, 1> kRecordingNotes = {
+    "Only keys and clicks made in this window are recorded."};
+
 struct Family {
   StringTable table;
   std::string_view key;
@@ -148,6 +153,7 @@ constexpr std::array<Family, kStringTableCount> kFamilies = {{
     {StringTable::MacroButton, "macro_bt_str"},
     {StringTable::Tab, "tab_str"},
     {StringTable::Caption, "caption_str"},
+    {StringTable::RecordingNote, "record_str"},
 }};
 
 template <std::size_t N>
@@ -206,6 +212,7 @@ LanguageTables::LanguageTables() {
   mutableTable(StringTable::MacroButton) = filled(kMacroButtons, kMacroButtons.size());
   mutableTable(StringTable::Tab) = filled(kTabs, kTabs.size());
   mutableTable(StringTable::Caption) = filled(kCaptions, kCaptions.size());
+  mutableTable(StringTable::RecordingNote) = filled(kRecordingNotes, kRecordingNotes.size());
 }
 
 std::vector<std::string>& LanguageTables::mutableTable(StringTable table) {
@@ -344,9 +351,11 @@ LanguageTables loadLanguageTables(const ProfileFile& languageFile, int languageI
         unescape(value != kNoString ? std::move(value) : std::string(kMessages[i]), "\r\n");
   }
 
-  for (const auto& [which, count] : {std::pair{StringTable::Tooltip, kTooltips.size()},
-                                     std::pair{StringTable::MacroLine, kMacroLines.size()},
-                                     std::pair{StringTable::MacroButton, kMacroButtons.size()}}) {
+  for (const auto& [which, count] :
+       {std::pair{StringTable::Tooltip, kTooltips.size()},
+        std::pair{StringTable::MacroLine, kMacroLines.size()},
+        std::pair{StringTable::MacroButton, kMacroButtons.size()},
+        std::pair{StringTable::RecordingNote, kRecordingNotes.size()}}) {
     for (std::size_t i = 0; i < count; ++i) {
       std::string value = lookUp(keyFamily(which), i);
       if (value != kNoString) tables.mutableTable(which)[i] = std::move(value);

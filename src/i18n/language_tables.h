@@ -45,8 +45,10 @@ enum class StringTable {
   MacroButton,      // "macro_bt_str%d" [5]
   Tab,              // "tab_str%d" [5]
   Caption,          // "caption_str%d", index 5 unused [13]
+  RecordingNote,    // "record_str%d": what a recording takes where the desktop's input is
+                    // out of reach [1]
 };
-inline constexpr std::size_t kStringTableCount = 12;
+inline constexpr std::size_t kStringTableCount = 13;
 
 // "msg_str" for StringTable::Message; empty for MouseButtonName.
 std::string_view keyFamily(StringTable table);

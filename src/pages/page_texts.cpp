@@ -47,6 +47,18 @@ settings::Texts PageTexts::settingsTexts() const {
       });
 }
 
+skin::PromptTexts PageTexts::recordingPrompts() const {
+  skin::PromptTexts prompts;
+  prompts.startRecording = text("msg_str20");
+  prompts.stopRecording = text("msg_str21");
+  prompts.waitKeyboard = text("msg_str15");
+  prompts.waitMouse = text("msg_str16");
+  prompts.waitScroll = text("msg_str17");
+  prompts.pressKey = text("msg_str22");
+  prompts.windowOnly = text("record_str0");
+  return prompts;
+}
+
 std::string PageTexts::text(std::string_view key) const {
   std::string found = lookup_ ? lookup_(key) : std::string();
   if (!found.empty()) return found;

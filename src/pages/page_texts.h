@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "settings/texts.h"
+#include "skin/window_painter.h"
 
 namespace vexmo::i18n {
 class LanguageTables;
@@ -32,6 +33,8 @@ class PageTexts {
   const std::string& deviceNotFound() const { return deviceNotFound_; }
   // The same texts for the settings code (function and button names).
   settings::Texts settingsTexts() const;
+  // The texts of the recording prompt the window painter draws.
+  skin::PromptTexts recordingPrompts() const;
 
  private:
   Lookup lookup_;

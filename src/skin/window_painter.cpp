@@ -165,23 +165,34 @@ void WindowPainter::DrawPageOverlays(QPainter& p, bool editBoxVisible) {
 }
 
 std::string WindowPainter::RecordingPromptText() const {
+  std::string text;
   switch (overlay.recordingMode) {
     case RecordingMode::Recording:
-      return WithName(overlay.recordingRunning ? texts.stopRecording : texts.startRecording,
+      text = WithName(overlay.recordingRunning ? texts.stopRecording : texts.startRecording,
                       overlay.hotKeyName);
+      break;
     case RecordingMode::CaptureKeyDown:
     case RecordingMode::CaptureKeyUp:
-      return texts.waitKeyboard;
+      text = texts.waitKeyboard;
+      break;
     case RecordingMode::CaptureButtonDown:
     case RecordingMode::CaptureButtonUp:
-      return texts.waitMouse;
+      text = texts.waitMouse;
+      break;
     case RecordingMode::CaptureScroll:
-      return texts.waitScroll;
+      text = texts.waitScroll;
+      break;
     case RecordingMode::CaptureHotKey:
-      return texts.pressKey;
+      text = texts.pressKey;
+      break;
     default:
       return {};
   }
+  // Keys and clicks made in other windows would silently go missing otherwise.
+  if (!overlay.desktopInputAvailable && !texts.windowOnly.empty()) {
+    text += "\n" + texts.windowOnly;
+  }
+  return text;
 }
 
 void WindowPainter::DrawRecordingPrompt(QPainter& p) const {

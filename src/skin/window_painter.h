@@ -45,6 +45,9 @@ struct OverlayState {
   RecordingMode recordingMode = RecordingMode::Off;
   bool recordingRunning = false;
   std::string hotKeyName;  // name of the recording hot key
+  // Whether recordings hear the whole desktop; without it (a Wayland session) they
+  // take only the window's own keys and clicks, and the prompt says so.
+  bool desktopInputAvailable = true;
   DragHint dragHint = DragHint::None;
   bool progressVisible = false;
   double progress = 0.0;  // 0..1
@@ -58,6 +61,8 @@ struct PromptTexts {
   std::string waitMouse = "Wait mouse action ...";
   std::string waitScroll = "Wait scroll action ...";
   std::string pressKey = "Press a key which you want to set.";
+  // The line added while the desktop's input is unavailable.
+  std::string windowOnly = "Only keys and clicks made in this window are recorded.";
 };
 
 // A spotlight hole: a rounded rectangle, or a plain one when `corner` is 0.

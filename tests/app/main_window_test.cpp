@@ -257,5 +257,40 @@ TEST_F(MainWindow, TheShapeCutsTheCornersOnly) {
   }
 }
 
+TEST_F(MainWindow, WithoutTheDesktopsInputTheRecordingPromptSaysOnlyTheWindowIsHeard) {
+  // A Wayland session: no program may read the other windows' input.
+  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+  qputenv("WAYLAND_DISPLAY", "wayland-test");
+  std::filesystem::copy_file(std::filesystem::path(VEXMO_BIN_DIR) / "language.ini",
+                             folder_.path() / "language.ini");
+  const struct {
+    int languageId;
+    std::string armed;  // the prompt before the hot key starts the recording
+  } cases[] = {
+      {1033,
+       "Press F10 to start recording.\nOnly keys and clicks made in this window are "
+       "recorded."},
+      {1041,
+       "F10 を押すと記録を開始します。\nこのウィンドウ内で行ったキー操作とクリックだけが"
+       "記録されます。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.languageId);
+    std::ofstream(folder_.path() / "set.ini") << "[LANG]\r\nid=" << c.languageId << "\r\n";
+    Open();
+    EXPECT_FALSE(window_->painter().overlay.desktopInputAvailable);
+    window_->Dispatch(210, nullptr, nullptr, skin::SE_ACTIVATE);  // "bt_mrecord"
+    EXPECT_EQ(window_->painter().RecordingPromptText(), c.armed);
+    window_->Dispatch(211, nullptr, nullptr, skin::SE_ACTIVATE);  // "bt_mstop"
+    EXPECT_EQ(window_->painter().RecordingPromptText(), "");
+    window_.reset();
+  }
+  if (wayland.isNull()) {
+    qunsetenv("WAYLAND_DISPLAY");
+  } else {
+    qputenv("WAYLAND_DISPLAY", wayland);
+  }
+}
+
 }  // namespace
 }  // namespace vexmo::app

@@ -29,7 +29,8 @@ TEST(BuiltInTablesTest, SizesAndEndMarkers) {
                {StringTable::MacroLine, 16},
                {StringTable::MacroButton, 5},
                {StringTable::Tab, 5},
-               {StringTable::Caption, 13}};
+               {StringTable::Caption, 13},
+               {StringTable::RecordingNote, 1}};
   for (const auto& s : sizes) {
     EXPECT_EQ(tables.table(s.table).size(), s.size) << keyFamily(s.table);
   }
@@ -74,6 +75,8 @@ TEST(BuiltInTablesTest, ExactTexts) {
       {"caption_str5", ""},
       {"caption_str11", "Mouse management"},
       {"caption_str12", "Memory:"},
+      {"record_str0", "Only keys and clicks made in this window are recorded."},
+      {"record_str1", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tables.text(c.key), c.text) << c.key;
 }
@@ -232,7 +235,8 @@ TEST(LoaderTest, PresenceEmptyValuesAndIgnoredKeys) {
       "button_str0=\r\nbutton_str1=@_NOSTR_\r\nbutton_str12=Defaults\r\nbutton_str20=No\r\n"
       "button_tip_str2=\"  Tip  \"\r\ntooltip_str11=Bin\r\ntooltip_str12=No\r\n"
       "macro_str5=Warte %d ms\r\nmacro_bt_str4=Fifth\r\nmacro_bt_str5=No\r\n"
-      "memu_str1=@_NOSTR_\r\ncaption_str5=No\r\ncaption_str12=Mem\r\ncaption_str13=No\r\n");
+      "memu_str1=@_NOSTR_\r\ncaption_str5=No\r\ncaption_str12=Mem\r\ncaption_str13=No\r\n"
+      "record_str0=Nur hier\r\nrecord_str1=No\r\n");
   EXPECT_EQ(tables.text("button_str0"), "");  // an empty value blanks the text
   EXPECT_EQ(tables.text("button_str1"), "Restore");
   EXPECT_EQ(tables.text("button_str12"), "Defaults");
@@ -247,6 +251,8 @@ TEST(LoaderTest, PresenceEmptyValuesAndIgnoredKeys) {
   EXPECT_EQ(tables.text("memu_str1"), "@_NOSTR_");  // read with the English default
   EXPECT_EQ(tables.text("caption_str5"), "");
   EXPECT_EQ(tables.text("caption_str12"), "Mem");
+  EXPECT_EQ(tables.text("record_str0"), "Nur hier");
+  EXPECT_EQ(tables.text("record_str1"), "");
 }
 
 TEST(LoaderTest, LongValuesAreCut) {

@@ -20,7 +20,7 @@ struct XTestClients::Connections {
 XTestClients::XTestClients() = default;
 XTestClients::~XTestClients() = default;
 
-bool XTestClients::open(const std::string& display, int boundMs) {
+bool XTestClients::open(const std::string& display, int boundMs, int x, int y) {
   connections_ = std::make_unique<Connections>();
   connections_->focus = XOpenDisplay(display.c_str());
   connections_->injector = XOpenDisplay(display.c_str());
@@ -32,7 +32,7 @@ bool XTestClients::open(const std::string& display, int boundMs) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   const Window window =
-      XCreateWindow(focus, DefaultRootWindow(focus), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
+      XCreateWindow(focus, DefaultRootWindow(focus), x, y, 200, 200, 0, CopyFromParent, InputOutput,
                     CopyFromParent, CWOverrideRedirect, &attributes);
   XSelectInput(focus, window, KeyPressMask | ButtonPressMask);
   XMapRaised(focus, window);

@@ -16,8 +16,8 @@ class XTestClients {
   XTestClients& operator=(const XTestClients&) = delete;
 
   // False when either connection cannot be opened or the window is not shown
-  // within `boundMs`.
-  bool open(const std::string& display, int boundMs);
+  // within `boundMs`. The 200 x 200 window stands with its corner at (x, y).
+  bool open(const std::string& display, int boundMs, int x = 0, int y = 0);
 
   // Press and release, through XTest.
   void key(int keycode);

@@ -327,6 +327,19 @@ TEST_F(SpotlightTest, RecordingPromptTextsByMode) {
   window.overlay.recordingMode = RecordingMode::Recording;
   window.overlay.recordingRunning = true;
   EXPECT_EQ(window.RecordingPromptText(), "Press Scroll Lock to stop recording.");
+
+  // Without the desktop's input every prompt adds that only this window is heard;
+  // idle there is still no prompt.
+  window.overlay.desktopInputAvailable = false;
+  window.texts.windowOnly = "Only here.";
+  for (const auto& [mode, text] : cases) {
+    window.overlay.recordingMode = mode;
+    window.overlay.recordingRunning = false;
+    EXPECT_EQ(window.RecordingPromptText(), text.empty() ? "" : text + "\nOnly here.")
+        << static_cast<int>(mode);
+  }
+  window.overlay.recordingMode = RecordingMode::Off;
+  EXPECT_EQ(window.RecordingPromptText(), "");
 }
 
 TEST_F(RenderTest, CalloutWithFaintFillDrawsNoFill) {

@@ -127,13 +127,14 @@ class SettingsSession {
   std::optional<int> restoreSnapshot(const Snapshot& snapshot);
 
   SharedSettings& shared() { return shared_; }
+  // Today's date as "yyyy-MM-dd", for the names proposed to files.
+  std::string today() const;
 
  private:
   std::string path() const;
   void showButtons(int profile);
   void showDpi();
   bool readProfileName(const std::string& path, int profile, std::string& name);
-  std::string today() const;
   bool allowOverwrite(std::string_view operation) const;
 
   device::gmlib& lib_;

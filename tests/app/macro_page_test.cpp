@@ -188,6 +188,7 @@ TEST_F(MacroPageTest, ExportAndImportAMacroFile) {
   const auto file = dir.path() / "b.mf";
   rig->prompts.saveAs = file;
   rig->activate(names::Str(names::kExport));
+  EXPECT_EQ(rig->prompts.proposedNames.back(), "macro_2026-12-12");
   EXPECT_EQ(macro::readMacroFile(file).body, (Bytes{0x04, 0x83, 5, 0x84, 5}));
 
   rig->activate(names::Str(names::kClearMacro));

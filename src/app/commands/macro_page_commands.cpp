@@ -503,7 +503,7 @@ void MacroPageCommands::macroListsChanged() {
 void MacroPageCommands::exportFile() {
   takeEditor();
   UserPrompts& prompts = uiPrompts();
-  const auto file = prompts.chooseFileToSave(FileKind::Macro, "");
+  const auto file = prompts.chooseFileToSave(FileKind::Macro, "macro_" + context_.session.today());
   if (file) macro::exportMacroFile(*file, editor_.rows());
 }
 

@@ -37,6 +37,7 @@
 #include "skin/skin_host.h"
 #include "skin/skin_manager.h"
 #include "skin/window_painter.h"
+#include "upgrade/upgrade_dialog.h"
 
 class QLineEdit;
 class QMenu;
@@ -67,6 +68,9 @@ struct WindowOptions {
   // Where the mouse is saved before an operation overwrites what the user made;
   // empty: no snapshots.
   std::filesystem::path snapshotFolder;
+  // The waits of a firmware upgrade (the ISP library's and the flow's polls);
+  // null: precise sleeps. Measurements count them here.
+  Pacer* upgradePacer = nullptr;
 };
 
 class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private macro::InputSink {
@@ -157,6 +161,16 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   // Arrival, removal and input notices of the backend, on the interface thread.
   void onDeviceEvent(const hid::Event& event);
   void startUpgrade(const std::string& devicePath);
+  // The recovery button: the controllers in their loader are counted on the
+  // device worker, then recoverStranded runs here with the count.
+  void startRecovery();
+  void recoverStranded(std::size_t loaders);
+  // MyUPGRADE over the upgrade flow with `image` on `target`, and the window
+  // tidied up after it. A recovery first checks again, on the device worker,
+  // that exactly one controller waits in its loader, and says why when the
+  // mouse did not come back.
+  void runUpgradeDialog(const upgrade::UpgradeTexts& texts, std::vector<std::uint8_t> image,
+                        isp::UpgradeTarget target, bool recovery);
   // Input of the whole desktop (macro::InputSink), on the interface thread.
   void onKey(const macro::KeyInput& key) override;
   void onMouse(const macro::MouseInput& mouse) override;

@@ -45,8 +45,9 @@ enum class StringTable {
   MacroButton,      // "macro_bt_str%d" [5]
   Tab,              // "tab_str%d" [5]
   Caption,          // "caption_str%d", index 5 unused [13]
+  Recovery,         // "recovery_str%d": recovering a mouse left in its loader [5]
 };
-inline constexpr std::size_t kStringTableCount = 12;
+inline constexpr std::size_t kStringTableCount = 13;
 
 // "msg_str" for StringTable::Message; empty for MouseButtonName.
 std::string_view keyFamily(StringTable table);

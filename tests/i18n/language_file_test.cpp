@@ -38,6 +38,7 @@ std::set<std::string> translatedKeys() {
   add("tab_str", 0, 4);
   add("caption_str", 0, 4);
   add("caption_str", 6, 12);
+  add("recovery_str", 0, 4);
   return keys;
 }
 
@@ -83,7 +84,7 @@ TEST_F(ShippedLanguageFileTest, EveryKeyTranslatedWithTheSameDirectives) {
   const ProfileFile file = ProfileFile::fromBytes(*bytes_);
   const LanguageTables english;
   const std::set<std::string> expected = translatedKeys();
-  ASSERT_EQ(expected.size(), 142u);
+  ASSERT_EQ(expected.size(), 147u);
   for (const int id : {kLanguageJapanese, kLanguageTraditionalChinese, kLanguageSimplifiedChinese,
                        kLanguageKorean}) {
     SCOPED_TRACE(id);

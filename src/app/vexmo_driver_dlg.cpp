@@ -678,6 +678,11 @@ void CVexmoDriverDlg::onDeviceEvent(const hid::Event& event) {
     return;
   }
   if (upgradeBusy_) return;
+  // With no mouse listed, an interface coming or going may be a controller in
+  // its loader, which has one interface, not a mouse's four: look again.
+  if (skin_.currentPage == pages::kPageNoDevice) {
+    armTimer(pages::kRedetectTimer, static_cast<int>(device::kRedetectAfterArrival.count()));
+  }
   device::DeviceListModel* list = deviceList_.get();
   bridge_.runJob([list, event] { list->interfaceNotice(event); });
 }

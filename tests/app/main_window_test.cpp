@@ -310,6 +310,20 @@ TEST_F(MainWindowRecovery, ThePanelRecoversTheControllerAndTheMouseComesBack) {
   EXPECT_TRUE(isp::findStrandedLoaders(backend_).empty());
 }
 
+TEST_F(MainWindowRecovery, AControllerPluggedInLaterIsOfferedAndOneUnpluggedIsNot) {
+  Open();
+  Activate();
+  ASSERT_TRUE(eventually([&] { return Page() == pages::kPageNoDevice; }));
+  EXPECT_EQ(E(Str(pages::names::kRecover)).visible, 0);
+  AddStranded(0);
+  EXPECT_TRUE(eventually([&] { return PanelShown(); }));
+  const auto loaders = isp::findStrandedLoaders(backend_);
+  ASSERT_EQ(loaders.size(), 1u);
+  backend_.unplug({loaders[0].path});
+  EXPECT_TRUE(eventually([&] { return E(Str(pages::names::kRecover)).visible == 0; }));
+  EXPECT_EQ(Page(), pages::kPageNoDevice);
+}
+
 // A recovery that does not bring the mouse back says why; the controllers
 // stay in their loaders and the recovery is offered again.
 void MainWindowRecovery::ExpectNotRecovered(int controllers, const emu::IspVersion& imageVersion,

@@ -103,26 +103,23 @@ class MainWindowE2E : public ::testing::Test {
 
   // Visible popup menus of the program (its override-redirect windows other
   // than the tray icon).
-  int OpenMenus() const {
-    int menus = 0;
+  std::vector<std::string> Menus() const {
+    std::vector<std::string> menus;
     const std::string icon = TrayIcon();
     for (const std::string& id : x_.windowsOfClass("^vexmo$")) {
       if (id == icon) continue;
       const QString info = x_.run("xwininfo", {"-id", QString::fromStdString(id)});
-      if (info.contains("IsViewable") && info.contains("Override Redirect State: yes")) ++menus;
+      if (info.contains("IsViewable") && info.contains("Override Redirect State: yes")) {
+        menus.push_back(id);
+      }
     }
     return menus;
   }
-
+  int OpenMenus() const { return static_cast<int>(Menus().size()); }
   // The open popup menu of the program, if any.
   std::string OpenMenu() const {
-    const std::string icon = TrayIcon();
-    for (const std::string& id : x_.windowsOfClass("^vexmo$")) {
-      if (id == icon) continue;
-      const QString info = x_.run("xwininfo", {"-id", QString::fromStdString(id)});
-      if (info.contains("IsViewable") && info.contains("Override Redirect State: yes")) return id;
-    }
-    return {};
+    const std::vector<std::string> menus = Menus();
+    return menus.empty() ? std::string() : menus.front();
   }
 
   struct Box {

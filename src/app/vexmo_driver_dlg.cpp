@@ -26,6 +26,7 @@
 #include "app/commands/dispatch.h"
 #include "app/commands/presenter_services.h"
 #include "device/notification.h"
+#include "i18n/format.h"
 #include "isp/isp_programmer.h"
 #include "isp/upgrade_flow.h"
 #include "macro/macro_text.h"
@@ -103,6 +104,14 @@ const std::string& TextOr(const i18n::LanguageTables& language, std::string_view
                           const std::string& fallback) {
   const std::string& text = language.text(key);
   return text.empty() ? fallback : text;
+}
+
+upgrade::UpgradeTexts UpgradeTextsOf(const i18n::LanguageTables& language) {
+  upgrade::UpgradeTexts texts;
+  texts.caption = TextOr(language, "msg_str27", texts.caption);
+  texts.upgrading = TextOr(language, "msg_str25", texts.upgrading);
+  texts.finished = TextOr(language, "msg_str26", texts.finished);
+  return texts;
 }
 
 }  // namespace
@@ -241,6 +250,7 @@ void CVexmoDriverDlg::wireCommands() {
   c.upgradeFirmware = [this](const std::string& path) {
     postToUi(this, [this, path] { startUpgrade(path); });
   };
+  c.recoverFirmware = [this] { startRecovery(); };
 
   MacroPageServices macroServices;
   macroServices.nowMs = [this] { return static_cast<std::uint64_t>(clock_.elapsed()); };
@@ -435,10 +445,19 @@ void CVexmoDriverDlg::onTimer(int id) {
       ++redetections_;
       bridge_.runJob([this, list] {
         list->redetect();
-        // No mouse: say why where a mouse's node could not be opened.
+        // No mouse: say why where a mouse's node could not be opened, and
+        // offer the recovery of a controller an interrupted upgrade left in
+        // its loader.
         std::vector<std::string> problems;
-        if (lib_->deviceCount() == 0) problems = lib_->discoveryProblems();
-        postToUi(this, [this, problems] { showDiscoveryProblems(problems); });
+        bool stranded = false;
+        if (lib_->deviceCount() == 0) {
+          problems = lib_->discoveryProblems();
+          stranded = !isp::findStrandedLoaders(backend_).empty();
+        }
+        postToUi(this, [this, problems, stranded] {
+          showDiscoveryProblems(problems);
+          pages::ShowRecoveryPanel(skin_, stranded);
+        });
       });
       break;
     case pages::kListRefreshTimer:
@@ -673,6 +692,11 @@ void CVexmoDriverDlg::onNotification(const device::Notification& notification) {
 
 void CVexmoDriverDlg::onInterfaceNotice(const hid::Event& event) {
   if (ending_ || upgradeBusy_) return;
+  // With no mouse listed, an interface coming or going may be a controller in
+  // its loader, which has one interface, not a mouse's four: look again.
+  if (skin_.currentPage == pages::kPageNoDevice) {
+    armTimer(pages::kRedetectTimer, static_cast<int>(device::kRedetectAfterArrival.count()));
+  }
   device::DeviceListModel* list = deviceList_.get();
   bridge_.runJob([list, event] { list->interfaceNotice(event); });
 }
@@ -788,10 +812,7 @@ void CVexmoDriverDlg::setUpgradeBusy(bool busy) {
 }
 
 void CVexmoDriverDlg::startUpgrade(const std::string& devicePath) {
-  upgrade::UpgradeTexts texts;
-  texts.caption = TextOr(language_, "msg_str27", texts.caption);
-  texts.upgrading = TextOr(language_, "msg_str25", texts.upgrading);
-  texts.finished = TextOr(language_, "msg_str26", texts.finished);
+  const upgrade::UpgradeTexts texts = UpgradeTextsOf(language_);
   std::optional<std::vector<std::uint8_t>> image =
       upgrade::chooseFirmwareImage(uiPrompts(), texts.caption);
   if (!image) return;
@@ -804,7 +825,38 @@ void CVexmoDriverDlg::startUpgrade(const std::string& devicePath) {
     uiPrompts().message(isp::kUpgradeErrorText, texts.caption);
     return;
   }
+  runUpgradeDialog(texts, std::move(*image), isp::UpgradeTarget{*vendorId}, false);
+}
 
+void CVexmoDriverDlg::startRecovery() {
+  hid::Backend* backend = &backend_;
+  bridge_.runCommand([this, backend] {
+    const std::size_t loaders = isp::findStrandedLoaders(*backend).size();
+    postToUi(this, [this, loaders] { recoverStranded(loaders); });
+  });
+}
+
+void CVexmoDriverDlg::recoverStranded(std::size_t loaders) {
+  if (loaders == 0) {
+    // Gone since the panel was shown: the next re-detection says what is there.
+    armTimer(pages::kRedetectTimer, kFirstRedetectMs);
+    return;
+  }
+  const upgrade::UpgradeTexts texts = UpgradeTextsOf(language_);
+  // With several there is no telling which controller the image is for.
+  if (loaders > 1) {
+    uiPrompts().message(language_.text("recovery_str3"), texts.caption);
+    return;
+  }
+  std::optional<std::vector<std::uint8_t>> image =
+      upgrade::chooseFirmwareImage(uiPrompts(), texts.caption);
+  if (!image) return;
+  runUpgradeDialog(texts, std::move(*image), isp::loaderTarget(), true);
+}
+
+void CVexmoDriverDlg::runUpgradeDialog(const upgrade::UpgradeTexts& texts,
+                                       std::vector<std::uint8_t> image, isp::UpgradeTarget target,
+                                       bool recovery) {
   upgrade::UpgradeHooks hooks;
   hooks.runOnDeviceWorker = [this](std::function<void()> job) { queue_.post(std::move(job)); };
   hooks.workerPrompts = &bridge_;
@@ -813,18 +865,32 @@ void CVexmoDriverDlg::startUpgrade(const std::string& devicePath) {
     // The mouse comes back as a new device: its panels go until re-detection.
     context_->state.devices.clear();
     pages::ShowDevicePanels(skin_, {}, -1);
+    pages::ShowRecoveryPanel(skin_, false);
     setInteraction(true);
     armTimer(pages::kRedetectTimer, kRedetectAfterUpgradeMs);
   };
   hid::Backend* backend = &backend_;
-  const isp::UpgradeTarget target{*vendorId};
-  upgrade::RunUpgradeDialog(
+  Pacer* waits = options_.upgradePacer;
+  const isp::UpgradeResult result = upgrade::RunUpgradeDialog(
       this, texts, hooks,
-      [backend, target, image = std::move(*image)](isp::UpgradeObserver& observer) {
-        PrecisePacer pacer;
+      [backend, target, recovery, waits, image = std::move(image)](isp::UpgradeObserver& observer) {
+        // Checked again right before anything is sent: the user may have
+        // plugged another stranded controller in while choosing the file.
+        if (recovery && isp::findStrandedLoaders(*backend).size() != 1) {
+          return isp::UpgradeResult{isp::UpgradeOutcome::Refused, isp::IspStatus::kNoDevice};
+        }
+        PrecisePacer precise;
+        Pacer& pacer = waits != nullptr ? *waits : precise;
         isp::IspProgrammer programmer(*backend, pacer);
         return isp::runUpgrade(programmer, image, target, pacer, observer);
       });
+  // The user asked for this recovery: one that did not end with the mouse
+  // back says why (an image for another loader, say).
+  if (recovery && result.outcome != isp::UpgradeOutcome::Finished) {
+    uiPrompts().message(i18n::formatText(language_.text("recovery_str4"),
+                                         std::string(isp::describe(result.status))),
+                        texts.caption);
+  }
 }
 
 }  // namespace vexmo::app

@@ -38,6 +38,7 @@
 #include "skin/skin_host.h"
 #include "skin/skin_manager.h"
 #include "skin/window_painter.h"
+#include "upgrade/upgrade_dialog.h"
 
 class QLineEdit;
 class QMenu;
@@ -68,6 +69,9 @@ struct WindowOptions {
   // Where the mouse is saved before an operation overwrites what the user made;
   // empty: no snapshots.
   std::filesystem::path snapshotFolder;
+  // The waits of a firmware upgrade (the ISP library's and the flow's polls);
+  // null: precise sleeps. Measurements count them here.
+  Pacer* upgradePacer = nullptr;
 };
 
 class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private macro::InputSink {
@@ -161,6 +165,16 @@ class CVexmoDriverDlg final : public QWidget, public skin::SkinHost, private mac
   void onNotification(const device::Notification& notification);
   void onInterfaceNotice(const hid::Event& event);
   void startUpgrade(const std::string& devicePath);
+  // The recovery button: the controllers in their loader are counted on the
+  // device worker, then recoverStranded runs here with the count.
+  void startRecovery();
+  void recoverStranded(std::size_t loaders);
+  // MyUPGRADE over the upgrade flow with `image` on `target`, and the window
+  // tidied up after it. A recovery first checks again, on the device worker,
+  // that exactly one controller waits in its loader, and says why when the
+  // mouse did not come back.
+  void runUpgradeDialog(const upgrade::UpgradeTexts& texts, std::vector<std::uint8_t> image,
+                        isp::UpgradeTarget target, bool recovery);
   // Input of the whole desktop (macro::InputSink), on the interface thread.
   void onKey(const macro::KeyInput& key) override;
   void onMouse(const macro::MouseInput& mouse) override;

@@ -135,6 +135,16 @@ constexpr std::size_t kUnusedCaption = 5;
 // session): only the window's own events are recorded.
 constexpr std::array<std::string_view, 1> kRecordingNotes = {
     "Only keys and clicks made in this window are recorded."};
+// The device list's panel for a controller left in its programming loader
+// by an interrupted upgrade, and what its recovery may answer.
+constexpr std::array<std::string_view, 5> kRecoveryTexts = {
+    "Firmware recovery",
+    "A mouse whose firmware upgrade was interrupted is waiting in its\r\n"
+    "programming loader. Choose a firmware image to bring it back.",
+    "Recover",
+    "More than one mouse is waiting in its programming loader.\r\n"
+    "Connect only the mouse to recover and try again.",
+    "The mouse is still waiting in its programming loader: %s"};
 
 struct Family {
   StringTable table;
@@ -154,6 +164,7 @@ constexpr std::array<Family, kStringTableCount> kFamilies = {{
     {StringTable::Tab, "tab_str"},
     {StringTable::Caption, "caption_str"},
     {StringTable::RecordingNote, "record_str"},
+    {StringTable::Recovery, "recovery_str"},
 }};
 
 template <std::size_t N>
@@ -213,6 +224,7 @@ LanguageTables::LanguageTables() {
   mutableTable(StringTable::Tab) = filled(kTabs, kTabs.size());
   mutableTable(StringTable::Caption) = filled(kCaptions, kCaptions.size());
   mutableTable(StringTable::RecordingNote) = filled(kRecordingNotes, kRecordingNotes.size());
+  mutableTable(StringTable::Recovery) = filled(kRecoveryTexts, kRecoveryTexts.size());
 }
 
 std::vector<std::string>& LanguageTables::mutableTable(StringTable table) {
@@ -372,6 +384,13 @@ LanguageTables loadLanguageTables(const ProfileFile& languageFile, int languageI
   for (std::size_t i = 0; i < kCaptions.size(); ++i) {
     if (i == kUnusedCaption) continue;
     captionTexts[i] = languageFile.read(section, keyOf("caption_str", i), kCaptions[i]);
+  }
+
+  // Recovery texts: escapes as in the messages.
+  auto& recovery = tables.mutableTable(StringTable::Recovery);
+  for (std::size_t i = 0; i < kRecoveryTexts.size(); ++i) {
+    std::string value = lookUp("recovery_str", i);
+    if (value != kNoString) recovery[i] = unescape(std::move(value), "\r\n");
   }
   return tables;
 }

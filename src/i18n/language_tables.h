@@ -47,8 +47,9 @@ enum class StringTable {
   Caption,          // "caption_str%d", index 5 unused [13]
   RecordingNote,    // "record_str%d": what a recording takes where the desktop's input is
                     // out of reach [1]
+  Recovery,         // "recovery_str%d": recovering a mouse left in its loader [5]
 };
-inline constexpr std::size_t kStringTableCount = 13;
+inline constexpr std::size_t kStringTableCount = 14;
 
 // "msg_str" for StringTable::Message; empty for MouseButtonName.
 std::string_view keyFamily(StringTable table);

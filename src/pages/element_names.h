@@ -42,6 +42,11 @@ inline constexpr std::string_view kReset = "bt_reset";
 // Device list and no device.
 inline constexpr std::string_view kSelectDevice = "select device";
 inline constexpr std::string_view kDeviceNotFound = "device not found";
+// The recovery of a controller left in its programming loader (page 99).
+inline constexpr std::string_view kRecoveryPanel = "recovery panel";
+inline constexpr std::string_view kRecoveryHeading = "recovery heading";
+inline constexpr std::string_view kRecoveryText = "recovery text";
+inline constexpr std::string_view kRecover = "bt_recover";
 
 // Button page.
 inline constexpr std::string_view kButtonMouse = "_mouse 2";

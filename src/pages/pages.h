@@ -44,6 +44,13 @@ void ShowButtonSelection(skin::_SKIN_MANAGER& skin, int position, std::string_vi
 void ShowDevicePanels(skin::_SKIN_MANAGER& skin,
                       const std::vector<device::DeviceListEntry>& entries, int selectedRow);
 
+// The command of the recovery button.
+inline constexpr int kRecoverCommand = 51;
+
+// Shows or hides the recovery panel of page 99: a controller waits in its
+// programming loader and no mouse is present.
+void ShowRecoveryPanel(skin::_SKIN_MANAGER& skin, bool shown);
+
 // Repaints the whole window.
 void RepaintAll(skin::_SKIN_MANAGER& skin);
 

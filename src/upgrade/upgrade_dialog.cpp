@@ -33,7 +33,9 @@ constexpr const char* kStyle =
 MyUPGRADE::MyUPGRADE(QWidget* parent, const UpgradeTexts& texts)
     : QDialog(parent), text_(new QLabel(this)), progress_(new QProgressBar(this)) {
   setWindowTitle(QString::fromStdString(texts.caption));
-  setModal(true);
+  // Modal to the main window only: the tray icon still opens its menu, where
+  // "Exit" is disabled while the upgrade runs.
+  setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   setFixedSize(kWidth, kHeight);
   setStyleSheet(kStyle);
   QFont font(QStringLiteral("Verdana"));

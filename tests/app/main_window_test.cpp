@@ -16,6 +16,7 @@
 #include "emulator/emulator_backend.h"
 #include "emulator/isp/mouse_with_loader.h"
 #include "emulator/isp/synthetic_firmware.h"
+#include "isp/upgrade_flow.h"
 #include "pages/element_names.h"
 #include "platform/fake_backend.h"
 #include "platform/temp_dir.h"
@@ -212,6 +213,144 @@ TEST_F(MainWindowUpgrade, TheOfferUpgradesFromAChosenImageAndTheMouseComesBack) 
   // The panels went with the old firmware; the re-detection brings the mouse back.
   EXPECT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
   EXPECT_EQ(window_->skin().interactionEnabled, 1);
+}
+
+// Pauses of an upgrade recorded; only the flow's 1 ms polls are slept, so the
+// library's 15 s of waits pass at once while its progress is still followed
+// in real time.
+class PollOnlyPacer final : public Pacer {
+ public:
+  void pause(std::chrono::microseconds duration) override {
+    recorder.pause(duration);
+    if (duration == std::chrono::milliseconds(1)) precise_.pause(duration);
+  }
+  // Everything but the polls: the waits the library and the flow ask for.
+  std::chrono::milliseconds mandated() const {
+    std::chrono::microseconds sum{0};
+    for (const auto pause : recorder.pauses()) {
+      if (pause != std::chrono::milliseconds(1)) sum += pause;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sum);
+  }
+  RecordingPacer recorder;
+
+ private:
+  PrecisePacer precise_;
+};
+
+// Controllers that an interrupted upgrade left in their loader: no mouse is
+// listed, only the loaders, until a recovery programs one.
+class MainWindowRecovery : public MainWindow {
+ protected:
+  void SetUp() override { prompts_ = &script_; }
+
+  std::shared_ptr<emu::EmulatedMouse> AddStranded(int index) {
+    emu::MouseConfig config;
+    config.family = 8;
+    config.firmware = 60;  // what the mouse reports once it runs again
+    config.serial = "s" + std::to_string(index);
+    config.isp = emu::IspController::kSn8f2288Stranded;
+    auto mouse = emu::EmulatedMouse::create(config, index);
+    emu::addMouseWithLoader(backend_, mouse);
+    return mouse;
+  }
+  void ChooseImage(const emu::SyntheticFirmwareOptions& options = {}) {
+    const std::vector<std::uint8_t> image = emu::buildSyntheticFirmware(options);
+    script_.open = folder_.path() / "firmware.bin";
+    std::ofstream out(*script_.open, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+  }
+  bool PanelShown() {
+    const skin::_SKIN_ELEMENT* button = window_->skin().FindElement(Str(pages::names::kRecover));
+    return button != nullptr && button->visible == 1 && Page() == pages::kPageNoDevice;
+  }
+  void OpenWithPanel() {
+    WindowOptions options;
+    options.paths.dataFolder = options.paths.userFolder = folder_.path();
+    options.prompts = prompts_;
+    options.upgradePacer = &pacer_;
+    window_ = std::make_unique<CVexmoDriverDlg>(backend_, std::move(options));
+    Activate();
+    ASSERT_TRUE(eventually([&] { return PanelShown(); }));
+  }
+  void ExpectNotRecovered(int controllers, const emu::IspVersion& imageVersion,
+                          const std::vector<std::string>& messages);
+  ScriptedPrompts script_;
+  PollOnlyPacer pacer_;
+};
+
+TEST_F(MainWindowRecovery, ThePanelRecoversTheControllerAndTheMouseComesBack) {
+  AddStranded(0);
+  ChooseImage();
+  OpenWithPanel();
+  for (std::string_view name : {pages::names::kRecoveryPanel, pages::names::kRecoveryHeading,
+                                pages::names::kRecoveryText}) {
+    EXPECT_EQ(E(Str(name)).visible, 1) << name;
+  }
+  EXPECT_EQ(E(Str(pages::names::kRecoveryHeading)).text, "Firmware recovery");
+  EXPECT_EQ(E(Str(pages::names::kRecover)).text, "Recover");
+
+  Click(Str(pages::names::kRecover));
+  ASSERT_TRUE(eventually([&] { return !script_.messages.empty(); }, 60000));
+  EXPECT_EQ(script_.messages, std::vector<std::string>{"Upgrade finish."});
+  EXPECT_TRUE(script_.questions.empty());
+  // The library's whole run (without the 14 ms after an entry report: the
+  // controller is in its loader already) and the flow's closing second.
+  EXPECT_EQ(pacer_.mandated(), std::chrono::milliseconds(14584 - 14 + 1000));
+
+  // Back as a mouse with its firmware, and the panel gone with the loader.
+  ASSERT_TRUE(eventually([&] { return window_->skin().FindElement("device 0") != nullptr; }));
+  EXPECT_EQ(Page(), pages::kPageDeviceList);
+  ASSERT_EQ(window_->commands().state.devices.size(), 1u);
+  EXPECT_EQ(window_->commands().state.devices[0].firmware, 60);
+  EXPECT_EQ(E(Str(pages::names::kRecover)).visible, 0);
+  EXPECT_FALSE(window_->upgradeBusy());
+  EXPECT_EQ(window_->skin().interactionEnabled, 1);
+  EXPECT_TRUE(isp::findStrandedLoaders(backend_).empty());
+}
+
+TEST_F(MainWindowRecovery, AControllerPluggedInLaterIsOfferedAndOneUnpluggedIsNot) {
+  Open();
+  Activate();
+  ASSERT_TRUE(eventually([&] { return Page() == pages::kPageNoDevice; }));
+  EXPECT_EQ(E(Str(pages::names::kRecover)).visible, 0);
+  AddStranded(0);
+  EXPECT_TRUE(eventually([&] { return PanelShown(); }));
+  const auto loaders = isp::findStrandedLoaders(backend_);
+  ASSERT_EQ(loaders.size(), 1u);
+  backend_.unplug({loaders[0].path});
+  EXPECT_TRUE(eventually([&] { return E(Str(pages::names::kRecover)).visible == 0; }));
+  EXPECT_EQ(Page(), pages::kPageNoDevice);
+}
+
+// A recovery that does not bring the mouse back says why; the controllers
+// stay in their loaders and the recovery is offered again.
+void MainWindowRecovery::ExpectNotRecovered(int controllers, const emu::IspVersion& imageVersion,
+                                            const std::vector<std::string>& messages) {
+  for (int i = 0; i < controllers; ++i) AddStranded(i);
+  ChooseImage({.version = imageVersion});
+  OpenWithPanel();
+  Click(Str(pages::names::kRecover));
+  ASSERT_TRUE(eventually([&] { return script_.messages.size() == messages.size(); }, 30000));
+  EXPECT_EQ(script_.messages, messages);
+  EXPECT_EQ(isp::findStrandedLoaders(backend_).size(), static_cast<std::size_t>(controllers));
+  EXPECT_TRUE(eventually([&] { return PanelShown() && !window_->upgradeBusy(); }));
+  EXPECT_EQ(window_->skin().interactionEnabled, 1);
+}
+
+TEST_F(MainWindowRecovery, WithTwoControllersInTheirLoadersNothingIsProgrammed) {
+  ExpectNotRecovered(2, emu::kEmulatedLoaderVersion,
+                     {"More than one mouse is waiting in its programming loader.\r\n"
+                      "Connect only the mouse to recover and try again."});
+  EXPECT_TRUE(pacer_.recorder.pauses().empty());
+}
+
+TEST_F(MainWindowRecovery, AnImageForAnotherLoaderIsRefusedBeforeTheErase) {
+  ExpectNotRecovered(1, {0x00, 0x03, 0x11, 0x00},
+                     {"upgrade error !!",
+                      "The mouse is still waiting in its programming loader: the firmware image "
+                      "does not match the loader"});
 }
 
 // A mouse's node the user may not open: the "device not found" page says which

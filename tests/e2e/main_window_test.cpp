@@ -7,9 +7,13 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <vector>
 
 #include "app/qt_test_support.h"
 #include "e2e/x_session.h"
+#include "emulator/isp/synthetic_firmware.h"
 #include "platform/temp_dir.h"
 
 // Xlib's macros (Bool, Status, None) clash with Qt and GoogleTest: it comes last.
@@ -99,15 +103,42 @@ class MainWindowE2E : public ::testing::Test {
 
   // Visible popup menus of the program (its override-redirect windows other
   // than the tray icon).
-  int OpenMenus() const {
-    int menus = 0;
+  std::vector<std::string> Menus() const {
+    std::vector<std::string> menus;
     const std::string icon = TrayIcon();
     for (const std::string& id : x_.windowsOfClass("^vexmo$")) {
       if (id == icon) continue;
       const QString info = x_.run("xwininfo", {"-id", QString::fromStdString(id)});
-      if (info.contains("IsViewable") && info.contains("Override Redirect State: yes")) ++menus;
+      if (info.contains("IsViewable") && info.contains("Override Redirect State: yes")) {
+        menus.push_back(id);
+      }
     }
     return menus;
+  }
+  int OpenMenus() const { return static_cast<int>(Menus().size()); }
+  // The open popup menu of the program, if any.
+  std::string OpenMenu() const {
+    const std::vector<std::string> menus = Menus();
+    return menus.empty() ? std::string() : menus.front();
+  }
+
+  struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // Where a window is on the screen, from xdotool.
+  Box Geometry(const std::string& window) const {
+    const Point at = Position(window);
+    Box box{at.x, at.y, 0, 0};
+    const QString text =
+        x_.run("xdotool", {"getwindowgeometry", "--shell", QString::fromStdString(window)});
+    for (const QString& line : text.split('\n')) {
+      if (line.startsWith("WIDTH=")) box.width = line.mid(6).toInt();
+      if (line.startsWith("HEIGHT=")) box.height = line.mid(7).toInt();
+    }
+    return box;
   }
 
   void Xdo(const QStringList& args) const { x_.run("xdotool", args); }
@@ -291,6 +322,93 @@ TEST_F(MainWindowE2E, TiltsOfTheMouseScrollTheFocusedWindowWhileHidden) {
 
   emu.write("quit\n");
   emu.waitForFinished(kBoundMs);
+}
+
+// A firmware recovery as a user runs it: the panel's button, the file dialog,
+// then MyUPGRADE for the whole programming run (about 15 s of the loader's
+// waits). Meanwhile Enter and Escape leave the dialog up and the tray's "Exit"
+// is disabled; afterwards "Exit" works again.
+TEST_F(MainWindowE2E, WhileUpgradingTheDialogIgnoresItsKeysAndTheTrayCannotExit) {
+  const std::filesystem::path image = scratch_.path() / "firmware.bin";
+  {
+    const std::vector<std::uint8_t> bytes = emu::buildSyntheticFirmware();
+    std::ofstream out(image, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  // A mouse whose upgrade was cut off: only its loader is listed.
+  Start({"--hid", "emulator:" VEXMO_TEST_DATA "/emulator/stranded.ini"});
+  const std::string window = MainWindow();
+  ASSERT_TRUE(eventually([&] { return Visible(window) && x_.activeWindow() == window; }));
+  std::string icon;
+  ASSERT_TRUE(eventually([&] { return !(icon = TrayIcon()).empty(); })) << "no tray icon";
+
+  // The recovery button of page 99, clicked until the re-detection has shown it
+  // and the file dialog opens.
+  const Point origin = Position(window);
+  std::vector<std::string> fileDialog;
+  ASSERT_TRUE(eventually([&] {
+    Xdo({"mousemove", QString::number(origin.x + 500), QString::number(origin.y + 528), "click",
+         "1"});
+    QThread::msleep(400);
+    return (fileDialog = x_.windows("vexmo", "Open", true)).size() == 1;
+  })) << "no file dialog";
+  // Its file name box has the focus: the image's whole path, then Enter (again
+  // while a completion list takes the first).
+  Xdo({"windowactivate", "--sync", QString::fromStdString(fileDialog.front())});
+  Xdo({"type", "--delay", "10", QString::fromStdString(image.string())});
+  std::vector<std::string> dialog;
+  ASSERT_TRUE(eventually([&] {
+    if (!x_.windows("vexmo", "Open", true).empty()) Xdo({"key", "Return"});
+    QThread::msleep(300);
+    return (dialog = x_.windows("vexmo", "Upgrade Firmware", true)).size() == 1;
+  })) << "no upgrade dialog";
+
+  // Enter and Escape on the dialog, and the window manager's close: it stays.
+  const QString id = QString::fromStdString(dialog.front());
+  Xdo({"windowactivate", "--sync", id});
+  Xdo({"key", "Return"});
+  Xdo({"key", "Escape"});
+  Xdo({"key", "alt+F4"});
+  QThread::msleep(500);
+  EXPECT_EQ(x_.windows("vexmo", "Upgrade Firmware", true), dialog);
+
+  // The tray's menu opens, but its "Exit" (the second item) is disabled while
+  // the upgrade runs: a click on it leaves the menu up and the program going.
+  Xdo({"mousemove", "--window", QString::fromStdString(icon), "8", "8", "click", "3"});
+  std::string menu;
+  ASSERT_TRUE(eventually([&] { return !(menu = OpenMenu()).empty(); })) << "no tray menu";
+  const Box items = Geometry(menu);
+  Xdo({"mousemove", QString::number(items.x + items.width / 2),
+       QString::number(items.y + items.height * 3 / 4), "click", "1"});
+  QThread::msleep(500);
+  EXPECT_EQ(OpenMenu(), menu);
+  EXPECT_EQ(program_.state(), QProcess::Running);
+  EXPECT_FALSE(TrayIcon().empty());
+  Xdo({"key", "Escape"});
+  EXPECT_TRUE(eventually([&] { return OpenMenus() == 0; }));
+  EXPECT_EQ(x_.windows("vexmo", "Upgrade Firmware", true), dialog);
+
+  // The run goes on to its end: "Upgrade finish." in a box of the window's
+  // title, then the dialog closes.
+  ASSERT_TRUE(eventually([&] { return x_.windows("vexmo", kTitle, true).size() == 2; }, 60000))
+      << "no closing message";
+  EXPECT_EQ(x_.windows("vexmo", "Upgrade Firmware", true), dialog);
+  ASSERT_TRUE(eventually([&] {
+    if (x_.windows("vexmo", kTitle, true).size() == 2) Xdo({"key", "Return"});
+    QThread::msleep(300);
+    return x_.windows("vexmo", "Upgrade Firmware", true).empty();
+  })) << "the dialog stayed";
+
+  // "Exit" is back: a click on it ends the program.
+  Xdo({"mousemove", "--window", QString::fromStdString(icon), "8", "8", "click", "3"});
+  ASSERT_TRUE(eventually([&] { return !(menu = OpenMenu()).empty(); }));
+  const Box after = Geometry(menu);
+  Xdo({"mousemove", QString::number(after.x + after.width / 2),
+       QString::number(after.y + after.height * 3 / 4), "click", "1"});
+  ASSERT_TRUE(program_.waitForFinished(kBoundMs));
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ std::set<std::string> translatedKeys() {
   add("caption_str", 0, 4);
   add("caption_str", 6, 12);
   add("record_str", 0, 0);
+  add("recovery_str", 0, 4);
   return keys;
 }
 
@@ -84,7 +85,7 @@ TEST_F(ShippedLanguageFileTest, EveryKeyTranslatedWithTheSameDirectives) {
   const ProfileFile file = ProfileFile::fromBytes(*bytes_);
   const LanguageTables english;
   const std::set<std::string> expected = translatedKeys();
-  ASSERT_EQ(expected.size(), 143u);
+  ASSERT_EQ(expected.size(), 148u);
   for (const int id : {kLanguageJapanese, kLanguageTraditionalChinese, kLanguageSimplifiedChinese,
                        kLanguageKorean}) {
     SCOPED_TRACE(id);

@@ -30,7 +30,8 @@ TEST(BuiltInTablesTest, SizesAndEndMarkers) {
                {StringTable::MacroButton, 5},
                {StringTable::Tab, 5},
                {StringTable::Caption, 13},
-               {StringTable::RecordingNote, 1}};
+               {StringTable::RecordingNote, 1},
+               {StringTable::Recovery, 5}};
   for (const auto& s : sizes) {
     EXPECT_EQ(tables.table(s.table).size(), s.size) << keyFamily(s.table);
   }
@@ -222,6 +223,17 @@ TEST(LoaderTest, MessagesTakeTheEndMarkerEntryFromTheFile) {
   EXPECT_EQ(tables.text("msg_str29"), "");
   EXPECT_EQ(tables.text("msg_str9"), "Full\r\n!");
   EXPECT_EQ(loadFrom("").text("msg_str28"), kEndMarker);
+}
+
+TEST(LoaderTest, RecoveryTextsTakeEscapesAndKeepEnglishWhereMissing) {
+  const LanguageTables tables =
+      loadFrom("recovery_str1=Two\\r\\nlines\r\nrecovery_str4=Noch: %s\r\nrecovery_str5=Never\r\n");
+  EXPECT_EQ(tables.text("recovery_str0"), "Firmware recovery");
+  EXPECT_EQ(tables.text("recovery_str1"), "Two\r\nlines");
+  EXPECT_EQ(tables.text("recovery_str4"), "Noch: %s");
+  EXPECT_EQ(tables.text("recovery_str5"), "");
+  // The built-in explanation breaks its line where the panel needs it.
+  EXPECT_NE(loadFrom("").text("recovery_str1").find("\r\n"), std::string::npos);
 }
 
 TEST(LoaderTest, OnlyTheLastTabTakesEscapesAsLineFeed) {

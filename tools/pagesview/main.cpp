@@ -2,12 +2,14 @@
 // four families, connected to an emulated mouse through the real pages, dispatcher and
 // settings session: OUTDIR/<family>-<page>.png for the pages that differ by family
 // (device list, buttons, DPI), OUTDIR/<page>.png for the control panel and the macro
-// page (the same for every family), and OUTDIR/no-device.png without a mouse.
+// page (the same for every family), and OUTDIR/no-device.png without a mouse, with
+// OUTDIR/recovery.png when a controller waits in its programming loader instead.
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
 #include <string>
 
+#include "pages/pages.h"
 #include "window_rig.h"
 
 namespace {
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
   {
     vexmo::rig::WindowRig empty({});
     ok = Save(empty.frame(), out + "/no-device.png") && ok;
+    vexmo::pages::ShowRecoveryPanel(empty.skin, true);
+    ok = Save(empty.frame(), out + "/recovery.png") && ok;
   }
 
   constexpr Family kFamilies[] = {{"rv9", 0}, {"za6", 1}, {"ra19", 7}, {"rv10", 8}};

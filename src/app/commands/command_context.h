@@ -73,6 +73,9 @@ struct CommandContext {
   // The firmware upgrade of the only listed mouse, after the user accepted the
   // offer; runs on the device worker and returns when the upgrade has ended.
   std::function<void(const std::string& devicePath)> upgradeFirmware{};
+  // The recovery button of page 99: a controller waits in its programming
+  // loader. Called on the interface thread.
+  std::function<void()> recoverFirmware{};
 };
 
 }  // namespace vexmo::app

@@ -1,5 +1,6 @@
 // Commands of the device list: selecting a mouse, which connects it, shows its
-// control panel again when it is the connected one, or offers a firmware upgrade.
+// control panel again when it is the connected one, or offers a firmware upgrade;
+// and the recovery of a controller left in its programming loader.
 #include <algorithm>
 
 #include "app/commands/handlers.h"
@@ -76,7 +77,12 @@ void SelectMouse(CommandContext& context, const _SKIN_ELEMENT& panel) {
 }  // namespace
 
 bool DeviceListCommands(CommandContext& context, const Event& event) {
-  if (event.kind != SE_ACTIVATE || event.command != 50) return false;
+  if (event.kind != SE_ACTIVATE) return false;
+  if (event.command == pages::kRecoverCommand) {
+    if (context.recoverFirmware) context.recoverFirmware();
+    return true;
+  }
+  if (event.command != 50) return false;
   if (event.element != nullptr) SelectMouse(context, *event.element);
   return true;
 }

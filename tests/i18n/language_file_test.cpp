@@ -20,14 +20,16 @@ std::string readAll(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every key the loader reads that has an English text, plus msg_str28.
+// Every key the loader reads that has an English text, plus msg_str28 and the texts
+// of the page buttons 10 to 13, which the pages fill in English where the language
+// leaves them empty.
 std::set<std::string> translatedKeys() {
   std::set<std::string> keys;
   const auto add = [&](const char* family, int first, int last) {
     for (int i = first; i <= last; ++i) keys.insert(family + std::to_string(i));
   };
-  add("button_str", 0, 9);
-  add("button_tip_str", 0, 9);
+  add("button_str", 0, 13);
+  add("button_tip_str", 0, 13);
   add("button_cap_str", 0, 10);
   add("func_str", 0, 29);
   add("memu_str", 0, 1);
@@ -85,7 +87,7 @@ TEST_F(ShippedLanguageFileTest, EveryKeyTranslatedWithTheSameDirectives) {
   const ProfileFile file = ProfileFile::fromBytes(*bytes_);
   const LanguageTables english;
   const std::set<std::string> expected = translatedKeys();
-  ASSERT_EQ(expected.size(), 148u);
+  ASSERT_EQ(expected.size(), 156u);
   for (const int id : {kLanguageJapanese, kLanguageTraditionalChinese, kLanguageSimplifiedChinese,
                        kLanguageKorean}) {
     SCOPED_TRACE(id);

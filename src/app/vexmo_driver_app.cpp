@@ -11,7 +11,6 @@
 #include "app/termination_signals.h"
 #include "app/vexmo_driver_dlg.h"
 #include "app/window_prompts.h"
-#include "i18n/language_tables.h"
 #include "i18n/profile_file.h"
 #include "platform/desktop/named_signal.h"
 #include "platform/desktop/runtime_folder.h"
@@ -113,9 +112,6 @@ int CVexmoDriverApp::runMainWindow(NamedSignal& closeEvent, NamedSignal& restore
   const int languageId =
       i18n::chooseLanguageId(paths_.settingsFile(), i18n::userDefaultLanguageId());
   InstallQtTranslations(application, languageId);
-  // The texts every part of the program reads: the macro lists, their messages.
-  i18n::installLanguage(i18n::loadLanguageTables(paths_.settingsFile(), paths_.languageFile(),
-                                                 i18n::userDefaultLanguageId()));
 
   WindowOptions options;
   options.paths = paths_;

@@ -238,6 +238,7 @@ void CVexmoDriverDlg::wireCommands() {
   CommandContext& c = *context_;
   c.interfacePrompts = &uiPrompts();
   c.texts = texts_.settingsTexts();
+  c.language = &language_;
   c.overlay = &painter_.overlay;
   c.deviceList = deviceList_.get();
   c.runCommand = [this](Job job) { bridge_.runCommand(std::move(job)); };

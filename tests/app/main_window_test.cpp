@@ -127,6 +127,19 @@ TEST_F(MainWindow, ClicksReachTheMouseThroughTheWorkerAndItsSwitchesComeBack) {
   EXPECT_GT(window_->framesPainted(), 0);
 }
 
+TEST_F(MainWindow, TheMacroPageSpeaksTheWindowsLanguage) {
+  // The language set.ini chooses: the macro lists and the memory gauge take its texts.
+  std::ofstream(folder_.path() / "set.ini", std::ios::binary) << "[LANG]\r\nid=1041\r\n";
+  std::ofstream(folder_.path() / "language.ini", std::ios::binary)
+      << "[1041]\r\nmsg_str2=Left %d of %d\r\nmacro_str0=Once\r\n";
+  OpenConnected();
+  Click(Str(pages::names::kTabMacro));
+  EXPECT_TRUE(eventually([&] {
+    return E(Str(pages::names::kMemoryInfo)).text.rfind("Left ", 0) == 0;
+  })) << E(Str(pages::names::kMemoryInfo)).text;
+  EXPECT_EQ(E(Str(pages::names::kMacroTypeName)).text, "Once");
+}
+
 TEST_F(MainWindow, AChangeOfTheLastMomentsReachesTheMouseBeforeTheEnd) {
   OpenConnected();
   Click(Str(pages::names::kTabDpi));

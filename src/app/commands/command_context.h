@@ -15,6 +15,7 @@
 #include "common/user_prompts.h"
 #include "device/device_list.h"
 #include "device/gmlib.h"
+#include "i18n/language_tables.h"
 #include "settings/settings_session.h"
 #include "settings/ui_interfaces.h"
 #include "skin/skin_manager.h"
@@ -50,6 +51,8 @@ struct CommandContext {
   UserPrompts* interfacePrompts = nullptr;
   // Texts of the current language (messages, function and button names).
   settings::Texts texts{};
+  // The window's language; null: the one installed for the program.
+  const i18n::LanguageTables* language = nullptr;
   // The drag hint and progress overlay the window painter shows; may be null.
   skin::OverlayState* overlay = nullptr;
   // Told the selection and tag after a connect; may be null.

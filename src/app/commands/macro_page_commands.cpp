@@ -39,10 +39,6 @@ constexpr int kBinCommand = 215;
 
 constexpr Argb kTooLargeColour = 0xFFFF5050;
 
-const i18n::LanguageTables& Words() {
-  return i18n::currentLanguage();
-}
-
 std::string Name(std::string_view name) {
   return names::Str(name);
 }
@@ -73,6 +69,10 @@ bool IsStoredList(const _SKIN_ELEMENT* e) {
 }
 
 }  // namespace
+
+const i18n::LanguageTables& MacroPageCommands::words() const {
+  return context_.language != nullptr ? *context_.language : i18n::currentLanguage();
+}
 
 MacroPageCommands::MacroPageCommands(CommandContext& context, MacroPageServices services)
     : context_(context),
@@ -284,7 +284,7 @@ void MacroPageCommands::showEditor() {
     skin.EnsureSelectionVisible(name);
   }
   const auto mode =
-      macro::renderMacroInstruction(editor_.rows().front().code(), Words(), platform::keyNameText);
+      macro::renderMacroInstruction(editor_.rows().front().code(), words(), platform::keyNameText);
   skin.SetText(Name(names::kMacroTypeName), mode.text);
   showEditorSize();
 }
@@ -359,7 +359,7 @@ std::string MacroPageCommands::selectedPath() const {
 macro::MacroMemory MacroPageCommands::memoryFor(const std::string& path) {
   macro::MacroMemory memory(context_.lib, path, context_.session.shared(),
                             services_.progress != nullptr ? *services_.progress : noProgress_,
-                            *this, Words());
+                            *this, words());
   if (services_.beforeOverwrite) memory.setBeforeOverwrite(services_.beforeOverwrite);
   return memory;
 }
@@ -397,14 +397,14 @@ void MacroPageCommands::saveToSlot(int slot) {
     const int size = macro::macroSlotSize(rows);
     int target = slot;
     auto decision = macro::confirmMacroSave(context_.session.shared().macros(), size, target,
-                                            context_.prompts, Words());
+                                            context_.prompts, words());
     if (decision == macro::SaveDecision::Defragment) {
       const auto packed =
           memory.defragmentMacroMemory(target, [this] { context_.session.readAllSettings(); });
       if (!packed) return;
       target = *packed;
       decision = macro::confirmMacroSave(context_.session.shared().macros(), size, target,
-                                         context_.prompts, Words());
+                                         context_.prompts, words());
     }
     if (decision == macro::SaveDecision::Write) memory.writeMacroToSlot(target, rows);
   });
@@ -416,8 +416,8 @@ void MacroPageCommands::removeSlot(int slot) {
       context_.session.shared().macros().slots[static_cast<std::size_t>(slot)];
   if (entry.empty()) return;
   UserPrompts& prompts = uiPrompts();
-  const std::string question = i18n::formatText(Words().text("msg_str", 8), entry.name);
-  if (!prompts.ask(question, Words().text("msg_str", 7), Question::YesNo)) return;
+  const std::string question = i18n::formatText(words().text("msg_str", 8), entry.name);
+  if (!prompts.ask(question, words().text("msg_str", 7), Question::YesNo)) return;
   const std::string path = selectedPath();
   context_.runCommand([this, path, slot] { memoryFor(path).removeMacro(slot); });
 }
@@ -462,7 +462,7 @@ void MacroPageCommands::rebuildLists() {
   const std::string name = Name(names::kStoredList);
   if (_SKIN_ELEMENT* list = skin.FindElement(name)) {
     list->rows.clear();
-    for (const macro::MacroListRow& row : macro::memoryListRows(table, Words())) {
+    for (const macro::MacroListRow& row : macro::memoryListRows(table, words())) {
       _LIST_ITEM item;
       item.text = row.text;
       item.id = row.id;

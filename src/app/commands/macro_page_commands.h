@@ -63,6 +63,8 @@ class MacroPageCommands final : private macro::RecorderHost, private macro::Macr
   void rebuildLists();
 
  private:
+  // The texts of the window's language.
+  const i18n::LanguageTables& words() const;
   // RecorderHost
   std::uint64_t nowMs() override;
   bool pointerOverStop() override;

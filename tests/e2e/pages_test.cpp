@@ -296,6 +296,11 @@ TEST_F(PagesE2E, AUserConnectsSetsDpiAndAssignsAFunction) {
   EXPECT_EQ(right["label"].toString(), "Disable") << QJsonDocument(right).toJson().toStdString();
 }
 
+// Not in the ThreadSanitizer build: there the program processes run with their
+// reports off (the window's threads are checked in-process), this process has
+// no threads of its own to check, and the chain of dialogs and processes once
+// outlasted the test's time limit under the sanitizer's load.
+#if !defined(__SANITIZE_THREAD__)
 TEST_F(PagesE2E, AMacroRecordedInAnotherWindowIsSavedExportedAndImported) {
   ASSERT_TRUE(Ctl({"macro", "list"})["macros"].toArray().isEmpty()) << "a mouse without macros";
   ASSERT_NO_FATAL_FAILURE(Connect());
@@ -394,6 +399,7 @@ TEST_F(PagesE2E, AMacroRecordedInAnotherWindowIsSavedExportedAndImported) {
   EXPECT_EQ(second->first["size"].toInt(), recorded.size() + 1);
   EXPECT_NE(second->first["start"].toInt(), first->first["start"].toInt());
 }
+#endif
 
 }  // namespace
 }  // namespace vexmo::test

@@ -297,9 +297,10 @@ TEST_F(PagesE2E, AUserConnectsSetsDpiAndAssignsAFunction) {
 }
 
 // Not in the ThreadSanitizer build: there the program processes run with their
-// reports off (the window's threads are checked in-process), this process has
-// no threads of its own to check, and the chain of dialogs and processes once
-// outlasted the test's time limit under the sanitizer's load.
+// reports off (the window's threads are checked in-process), this process's only
+// threads decode the pages' pictures as the in-process tests do too, and the
+// chain of dialogs and processes once outlasted the test's time limit under the
+// sanitizer's load.
 #if !defined(__SANITIZE_THREAD__)
 TEST_F(PagesE2E, AMacroRecordedInAnotherWindowIsSavedExportedAndImported) {
   ASSERT_TRUE(Ctl({"macro", "list"})["macros"].toArray().isEmpty()) << "a mouse without macros";

@@ -6,10 +6,20 @@
 #include <optional>
 #include <utility>
 
+#include "common/hand_over.h"
+
 namespace vexmo::app {
 
 void postToUi(QObject* context, std::function<void()> f) {
-  QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+  queueHandedOver([&] {
+    QMetaObject::invokeMethod(
+        context,
+        [f = std::move(f)] {
+          takeHandOver();
+          f();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 WindowBridge::WindowBridge(DeviceQueue& queue) : queue_(queue), context_(new QObject) {}

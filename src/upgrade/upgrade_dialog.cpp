@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include "common/hand_over.h"
 #include "isp/firmware_image.h"
 
 namespace vexmo::upgrade {
@@ -101,12 +102,15 @@ class DialogProgress final : public isp::UpgradeObserver {
  private:
   template <class F>
   void post(F f) {
-    QMetaObject::invokeMethod(
-        dialog_.data(),
-        [dialog = dialog_, f] {
-          if (dialog) f(*dialog);
-        },
-        Qt::QueuedConnection);
+    queueHandedOver([&] {
+      QMetaObject::invokeMethod(
+          dialog_.data(),
+          [dialog = dialog_, f] {
+            takeHandOver();
+            if (dialog) f(*dialog);
+          },
+          Qt::QueuedConnection);
+    });
   }
   QPointer<MyUPGRADE> dialog_;
   int last_ = -1;
@@ -130,12 +134,15 @@ isp::UpgradeResult RunUpgradeDialog(QWidget* parent, const UpgradeTexts& texts, 
         hooks.workerPrompts->message(isp::kUpgradeErrorText);
       }
     }
-    QMetaObject::invokeMethod(
-        guarded.data(),
-        [guarded] {
-          if (guarded) guarded->finish();
-        },
-        Qt::QueuedConnection);
+    queueHandedOver([&] {
+      QMetaObject::invokeMethod(
+          guarded.data(),
+          [guarded] {
+            takeHandOver();
+            if (guarded) guarded->finish();
+          },
+          Qt::QueuedConnection);
+    });
   });
   dialog.exec();
   if (hooks.afterDialog) hooks.afterDialog();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "i18n/format.h"
 #include "i18n/profile_file.h"
 #include "macro/key_scan_table.h"
 
@@ -62,10 +61,6 @@ void MacroRecorder::startCapture(RecordingMode mode) {
 
 bool MacroRecorder::capturing() const {
   return mode_ != RecordingMode::Idle && mode_ != RecordingMode::Recording;
-}
-
-bool MacroRecorder::dimsWindow() const {
-  return capturing();
 }
 
 void MacroRecorder::complete() {
@@ -205,28 +200,6 @@ void MacroRecorder::onMouse(const MouseInput& mouse) {
     completes = !recording;
   }
   if (completes) complete();
-}
-
-std::string MacroRecorder::promptText(const i18n::LanguageTables& words,
-                                      const KeyNameText& keyNameText) const {
-  switch (mode_) {
-    case RecordingMode::Idle:
-      return {};
-    case RecordingMode::Recording:
-      return i18n::formatText(words.text("msg_str", started_ ? 21 : 20),
-                              keyNameForUsage(usageForScanCode(hotkey_), keyNameText));
-    case RecordingMode::KeyPress:
-    case RecordingMode::KeyRelease:
-      return words.text("msg_str", 15);
-    case RecordingMode::ButtonPress:
-    case RecordingMode::ButtonRelease:
-      return words.text("msg_str", 16);
-    case RecordingMode::Wheel:
-      return words.text("msg_str", 17);
-    case RecordingMode::Hotkey:
-      return words.text("msg_str", 22);
-  }
-  return {};
 }
 
 }  // namespace vexmo::macro

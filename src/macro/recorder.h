@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 
-#include "i18n/language_tables.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_text.h"
 #include "macro/make_code.h"
@@ -80,12 +79,6 @@ class MacroRecorder final : public InputSink {
   // start.
   bool recordPauses() const { return recordPauses_; }
   void setRecordPauses(bool on) { recordPauses_ = on; }
-
-  // Whether the window is dimmed under the prompt: every mode but Idle and
-  // Recording.
-  bool dimsWindow() const;
-  // The prompt drawn over the window; empty when Idle.
-  std::string promptText(const i18n::LanguageTables& words, const KeyNameText& keyNameText) const;
 
  private:
   bool capturing() const;

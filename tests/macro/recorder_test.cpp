@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "macro/key_scan_table.h"
 #include "platform/keynames/key_names.h"
 #include "platform/temp_dir.h"
 
@@ -186,7 +187,6 @@ TEST_F(Recording, CapturesGoAfterTheSelectionAndEnd) {
   for (const Case& c : cases) {
     editor.select(1);
     recorder.startCapture(c.mode);
-    EXPECT_TRUE(recorder.dimsWindow());
     c.act();
     EXPECT_EQ(recorder.mode(), RecordingMode::Idle) << static_cast<int>(c.mode);
     const auto& row = editor.rows()[2];
@@ -220,26 +220,14 @@ TEST_F(Recording, HotkeyCaptureStoresTheMakeCode) {
   EXPECT_TRUE(recorder.started());
 }
 
-TEST_F(Recording, PromptTexts) {
-  const i18n::LanguageTables words;
-  const KeyNameText names = platform::keyNameText;
-  EXPECT_EQ(recorder.promptText(words, names), "");
-  recorder.startRecording();
-  EXPECT_FALSE(recorder.dimsWindow());
-  EXPECT_EQ(recorder.promptText(words, names), "Press F10 to start recording.");
-  recorder.onKey(key(kDefaultRecordHotkey, false));
-  EXPECT_EQ(recorder.promptText(words, names), "Press F10 to stop recording.");
-  for (const auto& [mode, text] :
-       {std::pair{RecordingMode::KeyRelease, "Wait keyboard action ..."},
-        std::pair{RecordingMode::ButtonPress, "Wait mouse action ..."},
-        std::pair{RecordingMode::Wheel, "Wait scroll action ..."},
-        std::pair{RecordingMode::Hotkey, "Press a key which you want to set."}}) {
-    recorder.startCapture(mode);
-    EXPECT_EQ(recorder.promptText(words, names), text);
-  }
+TEST_F(Recording, TheHotkeyIsNamedForThePrompt) {
+  const auto hotkeyName = [&] {
+    return keyNameForUsage(usageForScanCode(recorder.hotkey()), platform::keyNameText);
+  };
+  EXPECT_EQ(hotkeyName(), "F10");
+  recorder.startCapture(RecordingMode::Hotkey);
   recorder.onKey(key(0x1D, true, kKeyPrefixE1, kVirtualKeyPause));
-  recorder.startRecording();
-  EXPECT_EQ(recorder.promptText(words, names), "Press Pause to start recording.");
+  EXPECT_EQ(hotkeyName(), "Pause");
 }
 
 TEST(RecordHotkeySetting, ReadFromTheSetSection) {

@@ -441,6 +441,12 @@ TEST(RemoteServer, AFailedAcceptDoesNotEndTheServer) {
   RemoteServer server(device);
   std::string error;
   ASSERT_TRUE(server.start(dir / "s", &error)) << error;
+  // A first program is served and stays connected: the server's threads are
+  // running, and its connection's thread waits in a read, before the limit is
+  // lowered (a thread starting under it would find no descriptor for the
+  // sanitizers' own checks either).
+  UniqueFd first;
+  ASSERT_EQ(greet(dir / "s", &first), "OK 1");
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = dir / "s";

@@ -576,7 +576,11 @@ void _SKIN_MANAGER::AnimationTick() {
     clickedRow = -1;
     clickedElement = nullptr;
   }
-  if (tooltipElement != nullptr && tooltipElement->hasTooltip == 1 && tooltipTicks > 0) {
+  // The tooltip of an element that was hidden under the pointer (Stop, when a
+  // recording ends by its hotkey) ends with it: its text no longer names what
+  // the pointer rests on.
+  if (tooltipElement != nullptr && tooltipElement->hasTooltip == 1 &&
+      tooltipElement->visible != 0 && tooltipTicks > 0) {
     --tooltipTicks;
     if (tooltipTicks > 370 || tooltipTicks < 3) InvalidateTooltipBox(2, 3, 2);
   } else if (tooltipTicks > 0) {

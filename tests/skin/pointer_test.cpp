@@ -351,6 +351,19 @@ TEST_F(PointerTest, TooltipShowsAfterElevenTicksAndVanishesAfterFourHundredTwent
   EXPECT_FALSE(skin.TooltipShowing());
 }
 
+TEST_F(PointerTest, TheTooltipOfAnElementHiddenUnderThePointerEndsWithIt) {
+  _SKIN_ELEMENT* stop = skin.CreateImageElement(0, "stop", EK_BUTTON, 400, 300, "", 0, 7);
+  stop->hasTooltip = 1;
+  stop->tooltipText = "Stop recording";
+  Move(410, 310);
+  Ticks(20);
+  ASSERT_TRUE(skin.TooltipShowing());
+  skin.SetVisible("stop", 0);
+  Ticks(1);
+  EXPECT_FALSE(skin.TooltipShowing());
+  EXPECT_EQ(skin.tooltipTicks, 0);
+}
+
 TEST_F(PointerTest, TooltipBoxStaysInsideTheWindow) {
   _SKIN_ELEMENT* b = skin.CreateImageElement(0, "b", EK_BUTTON, 960, 300, "", 0, 7);
   b->hasTooltip = 1;

@@ -11,15 +11,11 @@
 namespace vexmo::app {
 
 void postToUi(QObject* context, std::function<void()> f) {
-  queueHandedOver([&] {
-    QMetaObject::invokeMethod(
-        context,
-        [f = std::move(f)] {
-          takeHandOver();
-          f();
-        },
-        Qt::QueuedConnection);
-  });
+  queueHandedOver(
+      [context](auto call) {
+        QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+      },
+      std::move(f));
 }
 
 WindowBridge::WindowBridge(DeviceQueue& queue) : queue_(queue), context_(new QObject) {}

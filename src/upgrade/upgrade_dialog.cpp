@@ -83,12 +83,25 @@ void MyUPGRADE::closeEvent(QCloseEvent* event) {
 
 namespace {
 
+// Runs `f` on the dialog's thread (queued), from any thread; dropped when the
+// dialog is gone by then.
+template <class F>
+void PostToDialog(const QPointer<MyUPGRADE>& dialog, F f) {
+  queueHandedOver(
+      [&dialog](auto call) {
+        QMetaObject::invokeMethod(dialog.data(), std::move(call), Qt::QueuedConnection);
+      },
+      [dialog, f = std::move(f)] {
+        if (dialog) f(*dialog);
+      });
+}
+
 // Hands the flow's progress to the dialog, only when it changes.
 class DialogProgress final : public isp::UpgradeObserver {
  public:
   explicit DialogProgress(QPointer<MyUPGRADE> dialog) : dialog_(std::move(dialog)) {}
   void programmingStarted() override {
-    post([](MyUPGRADE& d) {
+    PostToDialog(dialog_, [](MyUPGRADE& d) {
       d.setProgressRange(100);
       d.setProgress(0);
     });
@@ -96,22 +109,10 @@ class DialogProgress final : public isp::UpgradeObserver {
   void progressed(int percent) override {
     if (percent == last_) return;
     last_ = percent;
-    post([percent](MyUPGRADE& d) { d.setProgress(percent); });
+    PostToDialog(dialog_, [percent](MyUPGRADE& d) { d.setProgress(percent); });
   }
 
  private:
-  template <class F>
-  void post(F f) {
-    queueHandedOver([&] {
-      QMetaObject::invokeMethod(
-          dialog_.data(),
-          [dialog = dialog_, f] {
-            takeHandOver();
-            if (dialog) f(*dialog);
-          },
-          Qt::QueuedConnection);
-    });
-  }
   QPointer<MyUPGRADE> dialog_;
   int last_ = -1;
 };
@@ -134,15 +135,7 @@ isp::UpgradeResult RunUpgradeDialog(QWidget* parent, const UpgradeTexts& texts, 
         hooks.workerPrompts->message(isp::kUpgradeErrorText);
       }
     }
-    queueHandedOver([&] {
-      QMetaObject::invokeMethod(
-          guarded.data(),
-          [guarded] {
-            takeHandOver();
-            if (guarded) guarded->finish();
-          },
-          Qt::QueuedConnection);
-    });
+    PostToDialog(guarded, [](MyUPGRADE& d) { d.finish(); });
   });
   dialog.exec();
   if (hooks.afterDialog) hooks.afterDialog();

@@ -230,6 +230,17 @@ class PagesE2E : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The editor saved into the empty slot of memory row `row` (slot `row`, the
+  // slots before it taken): the stored macro, once the mouse holds it.
+  std::optional<std::pair<QJsonObject, QByteArray>> SaveEditorInto(int row) const {
+    x_.run("xdotool", {"windowactivate", "--sync", QString::fromStdString(window_)});
+    Click(Row(Str(pages::names::kStoredList), row));
+    Click(At(Str(pages::names::kSaveMacro)));
+    std::optional<std::pair<QJsonObject, QByteArray>> saved;
+    eventually([&] { return (saved = StoredMacro(row)).has_value(); });
+    return saved;
+  }
+
   // A file dialog of the window is in front: `path` typed into its name field
   // is accepted; Enter again while the dialog stays (a completion list may
   // take the first).
@@ -340,18 +351,15 @@ TEST_F(PagesE2E, AMacroRecordedInAnotherWindowIsSavedExportedAndImported) {
   const QByteArray recorded("\x04\x83\xE4\x84\xE4\x83\x04\x84\x04", 9);
 
   // The first memory row (slot 0, empty) selected, then the save button.
-  x_.run("xdotool", {"windowactivate", "--sync", QString::fromStdString(window_)});
-  const std::string stored = Str(pages::names::kStoredList);
-  Click(Row(stored, 0));
-  Click(At(Str(pages::names::kSaveMacro)));
-  std::optional<std::pair<QJsonObject, QByteArray>> first;
-  ASSERT_TRUE(eventually([&] { return (first = StoredMacro(0)).has_value(); }));
+  const auto first = SaveEditorInto(0);
+  ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->second.toHex(), recorded.toHex());
   EXPECT_EQ(first->first["name"].toString(), "Unknown 01");
   EXPECT_EQ(first->first["size"].toInt(), recorded.size() + 1);  // the end byte
   EXPECT_EQ(first->first["end"].toInt() - first->first["start"].toInt() + 1, recorded.size() + 1);
   EXPECT_EQ(first->first["mode"].toInt(), 0x04);
   // The new row's name editor (white) opens once the list is rebuilt; Escape keeps the name.
+  const std::string stored = Str(pages::names::kStoredList);
   const skin::_SKIN_ELEMENT* list = layout_.FindElement(stored);
   const QPoint nameEnd = Row(stored, 0) + QPoint(list->width / 2 - 30, 0);
   ASSERT_TRUE(eventually([&] { return White(QRect(nameEnd, QSize(12, 2))); }));
@@ -390,11 +398,8 @@ TEST_F(PagesE2E, AMacroRecordedInAnotherWindowIsSavedExportedAndImported) {
   Click(At(Str(pages::names::kImport)));
   ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(QString::fromStdString(file.string()),
                                              [&] { return Area(sizeLabel) == recordedSize; }));
-  x_.run("xdotool", {"windowactivate", "--sync", QString::fromStdString(window_)});
-  Click(Row(stored, 1));
-  Click(At(Str(pages::names::kSaveMacro)));
-  std::optional<std::pair<QJsonObject, QByteArray>> second;
-  ASSERT_TRUE(eventually([&] { return (second = StoredMacro(1)).has_value(); }));
+  const auto second = SaveEditorInto(1);
+  ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->second.toHex(), recorded.toHex());
   EXPECT_EQ(second->first["name"].toString(), "Unknown 02");
   EXPECT_EQ(second->first["size"].toInt(), recorded.size() + 1);
